@@ -1,0 +1,32 @@
+// Recursive lock: the owning thread may enter again and leaves as often.
+#pragma once
+
+#include <mutex>
+
+#include <duvizeziru/core/object.h>
+
+class ZE_EXPORT CZeCriticalSection : public CZeObject {
+public:
+  CZeCriticalSection() = default;
+  CZeCriticalSection(const CZeCriticalSection&) = delete;
+  CZeCriticalSection& operator=(const CZeCriticalSection&) = delete;
+
+  void Enter() { m_mutex.lock(); }
+  bool TryEnter() { return m_mutex.try_lock(); }
+  void Leave() { m_mutex.unlock(); }
+
+private:
+  std::recursive_mutex m_mutex;
+};
+
+// Holds a critical section for its scope.
+class CZeAutoLock {
+public:
+  explicit CZeAutoLock(CZeCriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
+  ~CZeAutoLock() { m_cs.Leave(); }
+  CZeAutoLock(const CZeAutoLock&) = delete;
+  CZeAutoLock& operator=(const CZeAutoLock&) = delete;
+
+private:
+  CZeCriticalSection& m_cs;
+};

@@ -1,0 +1,112 @@
+// Bounded ring of pooled objects between one producer and one consumer
+// thread, blocking on two counting semaphores.
+#pragma once
+
+#include <new>
+
+#include <duvizeziru/core/critical_section.h>
+#include <duvizeziru/core/event.h>
+#include <duvizeziru/core/semaphore.h>
+
+class CZeCriticalQueue;
+
+// Base of every pooled object. It remembers its queue and which side took it,
+// so the holder gives it back with one call.
+class ZE_EXPORT CZeSemaObject : public CZeObject {
+public:
+  CZeSemaObject(const CZeSemaObject&) = default;
+  CZeSemaObject& operator=(const CZeSemaObject&) = default;
+  ~CZeSemaObject() override = default;
+
+  void SetSemaRead(bool read) { m_read = read; }
+  bool IsSemaRead() const { return m_read; }
+  CZeCriticalQueue* GetSemaOwner() const { return m_owner; }
+
+  // Done with the object: a writer publishes it, a reader frees its slot.
+  // No effect without an owner.
+  void SignalSemaSucceed();
+  // Not done: the slot stays where it was and is handed out again.
+  void SignalSemaFailed();
+
+protected:
+  CZeSemaObject() = default;
+  explicit CZeSemaObject(CZeCriticalQueue* owner) : m_owner(owner) {}
+
+private:
+  bool m_read = false;
+  CZeCriticalQueue* m_owner = nullptr;
+};
+
+class ZE_EXPORT CZeCriticalQueue : public CZeObject {
+public:
+  // caps below 1 logs "Critical Queue Caps must over 1" and uses 32.
+  explicit CZeCriticalQueue(int caps);
+  // Runs only when no producer or consumer is inside the queue; destroys
+  // every pooled object.
+  ~CZeCriticalQueue() override;
+  CZeCriticalQueue(const CZeCriticalQueue&) = delete;
+  CZeCriticalQueue& operator=(const CZeCriticalQueue&) = delete;
+
+  // Producer side: blocks until a slot is free; the object is the slot's
+  // pooled object (created on first use). Null on failure.
+  CZeSemaObject* GetWriteResource();
+  // At most timeoutMs for a free slot; null when none.
+  CZeSemaObject* TryGetWriteResource(int timeoutMs);
+  // Consumer side: blocks until a slot is filled.
+  CZeSemaObject* GetReadResource();
+  CZeSemaObject* TryGetReadResource(int timeoutMs);
+
+  void ResetResourceCountWithLock();
+  // Holds the lock across a seek; EndSeek empties the ring, then leaves.
+  // Both on the same thread, in that order.
+  void BeginSeek();
+  void EndSeek();
+
+  int GetCapacity() const { return m_capacity; }
+  // Snapshot of the filled-slot count (under the lock).
+  int GetResourceCount();
+  // Closes both semaphores: every blocked or later Get fails with null.
+  // Used to unblock threads before the queue's owner stops them.
+  void Abort();
+
+protected:
+  // Caller holds the lock or is the only user.
+  void ResetResourceCount();
+  // Makes the pooled object for one slot, with this queue as its owner.
+  virtual CZeSemaObject* CreateObject() = 0;
+
+private:
+  friend class CZeSemaObject;
+  void SignalReadSemaObject(CZeSemaObject* object, bool succeeded);
+  void SignalWriteSemaObject(CZeSemaObject* object, bool succeeded);
+  int findObjPosition(CZeSemaObject* object);
+  CZeSemaObject* takeSlotObject(bool readSide);
+  void addResource();
+  void removeResource();
+
+  CZeCriticalSection m_lock;
+  CZeSemaphore* m_readSema;
+  CZeSemaphore* m_writeSema;
+  CZeEvent m_pauseEvent;
+  CZeSemaObject** m_slots;
+  int m_capacity;
+  int m_readPos = 0;
+  int m_writePos = 0;
+  int m_resourceCount = 0;
+};
+
+// The typed queues (video, audio, subtitle frames) add only CreateObject.
+template <class TFrame>
+class CZeTypedFrameQueue : public CZeCriticalQueue {
+public:
+  explicit CZeTypedFrameQueue(int caps = 32) : CZeCriticalQueue(caps) {}
+
+protected:
+  CZeSemaObject* CreateObject() override {
+    try {
+      return new TFrame(this);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+};

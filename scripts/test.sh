@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole test suite with ctest.
+#   ./scripts/test.sh                       the suite
+#   ./scripts/test.sh --sanitize address,undefined [--filter REGEX]
+#   ./scripts/test.sh --sanitize thread --filter Threaded
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=""
+filter=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize="$2"; shift 2 ;;
+    --filter) filter="$2"; shift 2 ;;
+    *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+./scripts/install-deps.sh
+
+build=build
+if [ -n "$sanitize" ]; then
+  build="build-$(echo "$sanitize" | tr ',' '-')"
+fi
+jobs=$(nproc)
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZE_SANITIZE="$sanitize" -DZE_BUILD_BENCH=$([ -n "$sanitize" ] && echo OFF || echo ON) >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# Fixtures are committed; regenerate only what is missing (a fresh clone has all).
+./tests/data/make-fixtures.sh --missing-only
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+
+args=(--test-dir "$build" --output-on-failure -j "$jobs")
+[ -n "$filter" ] && args+=(-R "$filter")
+ctest "${args[@]}"

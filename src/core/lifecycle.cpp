@@ -1,0 +1,57 @@
+#include <duvizeziru/core/critical_section.h>
+#include <duvizeziru/core/lifecycle.h>
+
+#include <string.h>
+
+#include <atomic>
+
+extern "C" {
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/time.h>
+}
+
+namespace {
+
+std::atomic<bool> g_initialized{false};
+CZeCriticalSection* g_codecLock = nullptr;
+char g_errorText[260];
+
+// FFmpeg's own log is silenced: the library reports through CZeObject.
+void silentLog(void*, int, const char*, va_list) {}
+
+}  // namespace
+
+extern "C" int ZeInitialiduVizezIru(void) {
+  if (g_initialized.load()) return 1;
+  g_codecLock = new CZeCriticalSection();
+  // Current FFmpeg registers its codecs and formats by itself.
+  av_log_set_callback(silentLog);
+  g_initialized.store(true);
+  return 1;
+}
+
+extern "C" void ZeDeinitialiduVizezIru(void) {
+  if (!g_initialized.load()) return;
+  g_initialized.store(false);
+  delete g_codecLock;
+  g_codecLock = nullptr;
+}
+
+extern "C" void ZeEnterCodecLibCritical(void) {
+  if (g_initialized.load()) g_codecLock->Enter();
+}
+
+extern "C" void ZeLeaveCodecLibCritical(void) {
+  if (g_initialized.load()) g_codecLock->Leave();
+}
+
+extern "C" unsigned int ZeGetSystemTicks(void) {
+  return static_cast<unsigned int>(static_cast<uint64_t>(av_gettime()) & 0xFFFFFFFFu);
+}
+
+extern "C" const char* ZeGetAVErrorDescri(int errorCode) {
+  memset(g_errorText, 0, sizeof(g_errorText));
+  av_strerror(errorCode, g_errorText, sizeof(g_errorText));
+  return g_errorText;
+}

@@ -1,0 +1,223 @@
+#include <duvizeziru/queue/critical_queue.h>
+
+#include <new>
+
+namespace {
+const int kDefaultCaps = 32;
+const int kPauseMs = 100;
+}  // namespace
+
+void CZeSemaObject::SignalSemaSucceed() {
+  if (!m_owner) return;
+  if (m_read) {
+    m_owner->SignalReadSemaObject(this, true);
+  } else {
+    m_owner->SignalWriteSemaObject(this, true);
+  }
+}
+
+void CZeSemaObject::SignalSemaFailed() {
+  if (!m_owner) return;
+  if (m_read) {
+    m_owner->SignalReadSemaObject(this, false);
+  } else {
+    m_owner->SignalWriteSemaObject(this, false);
+  }
+}
+
+CZeCriticalQueue::CZeCriticalQueue(int caps) {
+  if (caps < 1) {
+    LogMessage(ZE_LOG_ERROR, "Critical Queue Caps must over 1");
+    caps = kDefaultCaps;
+  }
+  m_capacity = caps;
+  m_readSema = new CZeSemaphore(0, caps);
+  m_writeSema = new CZeSemaphore(caps, caps);
+  m_slots = new CZeSemaObject*[caps]();
+}
+
+CZeCriticalQueue::~CZeCriticalQueue() {
+  m_readSema->Close();
+  m_writeSema->Close();
+  m_lock.Enter();
+  m_resourceCount = 0;
+  m_readPos = 0;
+  m_writePos = 0;
+  for (int i = 0; i < m_capacity; ++i) {
+    delete m_slots[i];
+    m_slots[i] = nullptr;
+  }
+  m_lock.Leave();
+  delete m_readSema;
+  delete m_writeSema;
+  delete[] m_slots;
+}
+
+// Returns the object of the slot at the write (false) or read (true)
+// position, marked for that side; caller holds the lock.
+CZeSemaObject* CZeCriticalQueue::takeSlotObject(bool readSide) {
+  int pos = readSide ? m_readPos : m_writePos;
+  if (!readSide && !m_slots[pos]) m_slots[pos] = CreateObject();
+  CZeSemaObject* object = m_slots[pos];
+  if (!object) {
+    LogMessage(ZE_LOG_ERROR, "Must be use as subobject.");
+    return nullptr;
+  }
+  object->SetSemaRead(readSide);
+  return object;
+}
+
+CZeSemaObject* CZeCriticalQueue::GetWriteResource() {
+  if (m_writeSema->Wait(ZE_INFINITE) != ZE_WAIT_OK) {
+    LogMessage(ZE_LOG_ERROR, "Failed to wait write semaphore.");
+    return nullptr;
+  }
+  m_lock.Enter();
+  while (m_resourceCount >= m_capacity) {
+    m_lock.Leave();
+    m_pauseEvent.Wait(kPauseMs);
+    if (m_writeSema->Wait(ZE_INFINITE) != ZE_WAIT_OK) {
+      LogMessage(ZE_LOG_ERROR, "Failed to wait write semaphore.");
+      return nullptr;
+    }
+    m_lock.Enter();
+  }
+  CZeSemaObject* object = takeSlotObject(false);
+  m_lock.Leave();
+  return object;
+}
+
+CZeSemaObject* CZeCriticalQueue::TryGetWriteResource(int timeoutMs) {
+  if (m_writeSema->Wait(timeoutMs < 0 ? 0 : timeoutMs) != ZE_WAIT_OK) return nullptr;
+  CZeAutoLock lock(m_lock);
+  if (m_resourceCount >= m_capacity) return nullptr;
+  return takeSlotObject(false);
+}
+
+CZeSemaObject* CZeCriticalQueue::GetReadResource() {
+  if (m_readSema->Wait(ZE_INFINITE) != ZE_WAIT_OK) {
+    LogMessage(ZE_LOG_ERROR, "Failed to wait Read Semaphore.");
+    return nullptr;
+  }
+  m_lock.Enter();
+  while (m_resourceCount <= 0) {
+    m_lock.Leave();
+    m_pauseEvent.Wait(kPauseMs);
+    if (m_readSema->Wait(ZE_INFINITE) != ZE_WAIT_OK) {
+      LogMessage(ZE_LOG_ERROR, "Failed to wait Read Semaphore.");
+      return nullptr;
+    }
+    m_lock.Enter();
+  }
+  CZeSemaObject* object = takeSlotObject(true);
+  m_lock.Leave();
+  return object;
+}
+
+CZeSemaObject* CZeCriticalQueue::TryGetReadResource(int timeoutMs) {
+  if (m_readSema->Wait(timeoutMs < 0 ? 0 : timeoutMs) != ZE_WAIT_OK) return nullptr;
+  CZeAutoLock lock(m_lock);
+  if (m_resourceCount <= 0) return nullptr;
+  return takeSlotObject(true);
+}
+
+// One more filled slot; clamped at capacity, where no read unit is released.
+void CZeCriticalQueue::addResource() {
+  ++m_resourceCount;
+  if (m_resourceCount > m_capacity) {
+    m_resourceCount = m_capacity;
+  } else {
+    m_readSema->Release(1);
+  }
+}
+
+// One filled slot fewer; clamped at 0, where no write unit is released.
+void CZeCriticalQueue::removeResource() {
+  --m_resourceCount;
+  if (m_resourceCount < 0) {
+    m_resourceCount = 0;
+  } else {
+    m_writeSema->Release(1);
+  }
+}
+
+void CZeCriticalQueue::SignalWriteSemaObject(CZeSemaObject* object, bool succeeded) {
+  CZeAutoLock lock(m_lock);
+  if (!succeeded) {
+    if (object == m_slots[m_writePos]) m_writeSema->Release(1);
+    return;
+  }
+  if (object != m_slots[m_writePos]) {
+    int p = findObjPosition(object);
+    if (p < 0) {
+      LogMessage(ZE_LOG_ERROR, "Can't find Sema Object Exist.");
+      return;
+    }
+    // Re-anchor the ring on the object's slot.
+    int c = m_resourceCount;
+    m_writePos = p;
+    m_readPos = p >= c ? p - c : m_capacity - c + p;
+  }
+  addResource();
+  m_writePos = (m_writePos + 1) % m_capacity;
+}
+
+void CZeCriticalQueue::SignalReadSemaObject(CZeSemaObject* object, bool succeeded) {
+  CZeAutoLock lock(m_lock);
+  if (!succeeded) {
+    if (object == m_slots[m_readPos]) m_readSema->Release(1);
+    return;
+  }
+  if (object != m_slots[m_readPos]) {
+    int p = findObjPosition(object);
+    if (p < 0) {
+      LogMessage(ZE_LOG_ERROR, "Can't find Sema Object.");
+      return;
+    }
+    int c = m_resourceCount;
+    m_readPos = p;
+    m_writePos = c + p >= m_capacity ? c + p - m_capacity : c + p;
+  }
+  removeResource();
+  m_readPos = (m_readPos + 1) % m_capacity;
+}
+
+int CZeCriticalQueue::findObjPosition(CZeSemaObject* object) {
+  if (m_capacity < 1 || !object) return -1;
+  for (int i = 0; i < m_capacity; ++i) {
+    if (m_slots[i] == object) return i;
+  }
+  return -1;
+}
+
+void CZeCriticalQueue::ResetResourceCount() {
+  m_writePos = 0;
+  m_readPos = 0;
+  if (m_resourceCount > 0) m_writeSema->Release(m_resourceCount);
+  while (m_resourceCount > 0) {
+    m_readSema->Wait(1);
+    --m_resourceCount;
+  }
+}
+
+void CZeCriticalQueue::ResetResourceCountWithLock() {
+  CZeAutoLock lock(m_lock);
+  ResetResourceCount();
+}
+
+void CZeCriticalQueue::BeginSeek() { m_lock.Enter(); }
+
+void CZeCriticalQueue::EndSeek() {
+  ResetResourceCount();
+  m_lock.Leave();
+}
+
+int CZeCriticalQueue::GetResourceCount() {
+  CZeAutoLock lock(m_lock);
+  return m_resourceCount;
+}
+
+void CZeCriticalQueue::Abort() {
+  m_readSema->Close();
+  m_writeSema->Close();
+}
