@@ -121,9 +121,11 @@ struct Reference {
   AVChannelLayout layout{};
 };
 
-Reference DecodeWithFFmpeg(const ZeTestStream& stream) {
+Reference DecodeWithFFmpeg(const ZeTestStream& stream, const char* downmix) {
   Reference reference;
-  ZeTestContext context = ZeOpenFFmpegDecoder(stream, {{"drc_scale", "0"}});
+  std::vector<std::pair<std::string, std::string>> options = {{"drc_scale", "0"}};
+  if (downmix) options.push_back({"downmix", downmix});
+  ZeTestContext context = ZeOpenFFmpegDecoder(stream, options);
   if (!context) return reference;
   ZeRunFFmpegDecoder(context.get(), stream, [&](AVFrame* frame) {
     int channels = frame->ch_layout.nb_channels;
@@ -156,6 +158,8 @@ struct StreamCase {
   int channels;
   std::vector<AVChannel> roles;
   double minSnr = 60.0;
+  // The layout FFmpeg is to down-mix to where the adapter down-mixes.
+  const char* downmix = nullptr;
 };
 
 std::string CaseName(const testing::TestParamInfo<StreamCase>& info) {
@@ -182,7 +186,7 @@ TEST_P(AudioStreams, MatchFFmpegByChannelRole) {
   ZeTestStream stream = ZeReadTestStream(param.fixture, AVMEDIA_TYPE_AUDIO);
   ASSERT_FALSE(stream.packets.empty());
   Decoded ours = DecodePackets(*param.codec, stream);
-  Reference reference = DecodeWithFFmpeg(stream);
+  Reference reference = DecodeWithFFmpeg(stream, param.downmix);
   ASSERT_FALSE(reference.channels.empty());
 
   ASSERT_EQ(ours.channels, param.channels);
@@ -213,6 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StreamCase{&kA52, "codecs/ac3_mono.ac3", 5, {U, U, U, U, C}},
                     StreamCase{&kA52, "codecs/ac3_stereo.ac3", 2, {L, R}},
                     StreamCase{&kA52, "codecs/ac3_3f.ac3", 5, {L, R, U, U, C}},
+                    // One rear channel: liba52's stereo down-mix.
+                    StreamCase{&kA52, "codecs/ac3_2f1r.ac3", 2, {L, R}, 60.0, "stereo"},
                     StreamCase{&kA52, "codecs/ac3_51.ac3", 6, {L, R, LS, RS, C, LFE}},
                     // libdca plays this mono stream 0.14% softer than FFmpeg
                     // does (both match the encoded tone to 60.5 dB), which
@@ -221,5 +227,155 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{&kDts, "codecs/dts_stereo.dts", 2, {L, R}},
                     StreamCase{&kDts, "codecs/dts_51.dts", 6, {L, R, LS, RS, C, LFE}}),
     CaseName);
+
+}  // namespace
+
+namespace {
+
+class AudioFraming : public testing::TestWithParam<const AudioCodec*> {
+protected:
+  void SetUp() override {
+    const char* fixture = GetParam() == &kA52 ? "codecs/ac3_51.ac3" : "codecs/dts_51.dts";
+    m_stream = ZeReadTestStream(fixture, AVMEDIA_TYPE_AUDIO);
+    ASSERT_GE(m_stream.packets.size(), 4u);
+    m_adapter = std::make_unique<OpenedAdapter>(*GetParam(), m_stream);
+    ASSERT_TRUE(m_adapter->Opened());
+    m_run = std::make_unique<AudioDecoderRun>(*GetParam(), m_adapter->Context());
+  }
+  const std::vector<uint8_t>& Frame(size_t i) { return m_stream.packets[i].bytes; }
+  // The samples of frames first.. decoded one packet each by a fresh adapter.
+  std::vector<int16_t> CleanSamples(size_t first) {
+    ZeTestStream rest = m_stream;
+    rest.packets.erase(rest.packets.begin(), rest.packets.begin() + first);
+    return DecodePackets(*GetParam(), rest).samples;
+  }
+
+  ZeTestStream m_stream;
+  std::unique_ptr<OpenedAdapter> m_adapter;
+  std::unique_ptr<AudioDecoderRun> m_run;
+};
+
+// The first half is kept (whole packet consumed, nothing out), the second
+// completes the frame; the header's bit rate is reported either way.
+TEST_P(AudioFraming, FrameSplitAcrossTwoPackets) {
+  const std::vector<uint8_t>& frame = Frame(0);
+  size_t half = frame.size() / 2;
+  EXPECT_EQ(m_run->Feed(frame.data(), half), std::vector<int>{static_cast<int>(half)});
+  EXPECT_TRUE(m_run->Result().frameBytes.empty());
+  std::vector<int> second = m_run->Feed(frame.data() + half, frame.size() - half);
+  EXPECT_EQ(second, std::vector<int>{static_cast<int>(frame.size() - half)});
+  ASSERT_EQ(m_run->Result().frameBytes.size(), 1u);
+  std::vector<int16_t> expected = CleanSamples(0);
+  expected.resize(m_run->Result().samples.size());
+  EXPECT_EQ(m_run->Result().samples, expected);
+  EXPECT_EQ(m_run->Result().bitRate, DecodePackets(*GetParam(), m_stream).bitRate);
+}
+
+// Two frames in one packet: the first call stops after the first frame.
+TEST_P(AudioFraming, TwoFramesInOnePacket) {
+  std::vector<uint8_t> both = Frame(0);
+  both.insert(both.end(), Frame(1).begin(), Frame(1).end());
+  std::vector<int> results = m_run->Feed(both.data(), both.size());
+  std::vector<int> expected = {static_cast<int>(Frame(0).size()), static_cast<int>(Frame(1).size())};
+  EXPECT_EQ(results, expected);
+  EXPECT_EQ(m_run->Result().frameBytes.size(), 2u);
+}
+
+// Bytes before the first sync word cost nothing but themselves, silently.
+TEST_P(AudioFraming, LeadingGarbageIsSkippedSilently) {
+  ZeLogCapture log;
+  std::vector<uint8_t> bytes(333);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  std::vector<uint8_t> all = ZeJoinPackets(m_stream);
+  bytes.insert(bytes.end(), all.begin(), all.end());
+  m_run->Feed(bytes.data(), bytes.size());
+  EXPECT_EQ(m_run->Result().samples, CleanSamples(0));
+  EXPECT_TRUE(log.Empty());
+}
+
+// A flush drops the partial frame: decoding goes on from the next header
+// as if the half frame had never come.
+TEST_P(AudioFraming, FlushDropsThePartialFrame) {
+  m_run->Feed(Frame(0).data(), Frame(0).size() / 2);
+  EXPECT_EQ(GetParam()->flush(m_adapter->Context()), 0);
+  for (size_t i = 1; i < m_stream.packets.size(); ++i) m_run->Feed(Frame(i).data(), Frame(i).size());
+  EXPECT_EQ(m_run->Result().samples, CleanSamples(1));
+}
+
+// Never written past the capacity the caller gives; the frame is consumed.
+TEST_P(AudioFraming, SmallBufferGetsNoSamples) {
+  ZeTestPacket packet = ZeMakeTestPacket(Frame(0));
+  std::vector<short> small(100, 0x5555);
+  int size = 64;
+  EXPECT_EQ(GetParam()->decode(m_adapter->Context(), small.data() + 2, &size, packet.get()),
+            packet->size);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(small[2 + 32], 0x5555);
+}
+
+TEST_P(AudioFraming, EmptyPacketGivesNothing) {
+  ZeTestPacket empty = ZeMakeTestPacket(nullptr, 0);
+  std::vector<short> buffer(kOutputCapacity / 2);
+  int size = kOutputCapacity;
+  EXPECT_EQ(GetParam()->decode(m_adapter->Context(), buffer.data(), &size, empty.get()), 0);
+  EXPECT_EQ(size, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltinAudio, AudioFraming, testing::Values(&kA52, &kDts),
+                         [](const testing::TestParamInfo<const AudioCodec*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+class AudioEntryPoints : public testing::TestWithParam<const AudioCodec*> {};
+
+// Contexts of another codec, or without the adapter, are refused and left
+// alone.
+TEST_P(AudioEntryPoints, OtherCodecsAreRefused) {
+  const AudioCodec& codec = *GetParam();
+  ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_MP2);
+  int marker = 0;
+  other->opaque = &marker;
+  EXPECT_EQ(codec.open(other.get()), -1);
+  EXPECT_EQ(codec.close(other.get()), 0);
+  EXPECT_EQ(other->opaque, &marker);
+  std::vector<short> buffer(16);
+  int size = 32;
+  ZeTestPacket packet = ZeMakeTestPacket(std::vector<uint8_t>(8, 1));
+  EXPECT_EQ(codec.decode(other.get(), buffer.data(), &size, packet.get()), -1);
+  ZeTestContext unopened = ZeMakeTestContext(codec.id);
+  EXPECT_EQ(codec.decode(unopened.get(), buffer.data(), &size, packet.get()), -1);
+  EXPECT_EQ(codec.flush(unopened.get()), 0);
+  EXPECT_EQ(codec.open(unopened.get()), 0);
+  EXPECT_NE(unopened->opaque, nullptr);
+  EXPECT_EQ(codec.close(unopened.get()), 0);
+  EXPECT_EQ(unopened->opaque, nullptr);
+  EXPECT_EQ(codec.close(unopened.get()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltinAudio, AudioEntryPoints, testing::Values(&kA52, &kDts),
+                         [](const testing::TestParamInfo<const AudioCodec*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+// A frame whose body liba52 rejects is reported and skipped; the next
+// frames decode as before.
+TEST(A52Codec, RejectedFrameIsReportedAndSkipped) {
+  ZeTestStream stream = ZeReadTestStream("codecs/ac3_51.ac3", AVMEDIA_TYPE_AUDIO);
+  ZeLogCapture log;
+  OpenedAdapter adapter(kA52, stream);
+  AudioDecoderRun run(kA52, adapter.Context());
+  std::vector<uint8_t> broken = stream.packets[0].bytes;
+  std::fill(broken.begin() + 8, broken.end(), 0xFF);
+  run.Feed(broken.data(), broken.size());
+  EXPECT_GE(log.Count("Failed to decode a52 frame.", ZE_LOG_WARNING), 1);
+  size_t before = run.Result().samples.size();
+  for (size_t i = 1; i < stream.packets.size(); ++i) {
+    run.Feed(stream.packets[i].bytes.data(), stream.packets[i].bytes.size());
+  }
+  ZeTestStream rest = stream;
+  rest.packets.erase(rest.packets.begin());
+  std::vector<int16_t> tail(run.Result().samples.begin() + before, run.Result().samples.end());
+  EXPECT_EQ(tail, DecodePackets(kA52, rest).samples);
+}
 
 }  // namespace
