@@ -207,7 +207,7 @@ void CZeDecoder::flushAudioContext() {}
 void CZeDecoder::flushSubpContext() {}
 void CZeDecoder::initThumbnailFrame() {}
 void CZeDecoder::getSubtitlePallete(AVSubtitle*, void*, int*) {}
-CZeVideoFrame* CZeDecoder::getThumbnailFrame() { return m_thumbnail; }
+CZeVideoFrame* CZeDecoder::getThumbnailFrame() { return m_thumbnail.get(); }
 CZeVideoFrame* CZeDecoder::GetNextVideoFrame() { return nullptr; }
 CZeAudioFrame* CZeDecoder::GetNextAudioFrame() { return nullptr; }
 CZeSubtitleFrame* CZeDecoder::GetNextSubtitleFrame() { return nullptr; }

@@ -10,6 +10,9 @@
 #include <duvizeziru/core/thread.h>
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
+#include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/subtitle_frame.h>
+#include <duvizeziru/frames/video_frame_queue.h>
 
 struct AVCodec;
 struct AVCodecContext;
@@ -17,9 +20,6 @@ struct AVPacket;
 struct AVSubtitle;
 class CZeAudioThread;
 class CZeSubtitleThread;
-class CZeVideoFrameQueue;
-class CZeAudioFrameQueue;
-class CZeSubtitleFrameQueue;
 class CZeMediaInput;
 class CZePacketPool;
 
@@ -208,9 +208,9 @@ protected:
   long long m_timedFrameCount = 0;
   long long m_detectedFrameDuration = ZE_NOPTS_VALUE;
   CZeCriticalSection m_packetLock;
-  CZeVideoFrameQueue* m_videoFrameQueue = nullptr;
-  CZeAudioFrameQueue* m_audioFrameQueue = nullptr;
-  CZeSubtitleFrameQueue* m_subtitleFrameQueue = nullptr;
+  CZeVideoFrameQueue m_videoFrameQueue{16};
+  CZeAudioFrameQueue m_audioFrameQueue{32};
+  CZeSubtitleFrameQueue m_subtitleFrameQueue{16};
   std::atomic<bool> m_endFlags[ZE_STREAM_KIND_COUNT] = {};
   CZeAudioThread* m_audioThread = nullptr;
   CZeSubtitleThread* m_subtitleThread = nullptr;
@@ -219,7 +219,7 @@ protected:
   ZeChosenStream m_streams[ZE_STREAM_KIND_COUNT];
   int m_unknownStreamCount = 0;
   ZeWChar m_audioCodecName[ZE_MAX_PATH] = {};
-  CZeVideoFrame* m_thumbnail = nullptr;
+  std::unique_ptr<CZeVideoFrame> m_thumbnail;
   CZeEvent m_thumbnailEvent;
 
 private:

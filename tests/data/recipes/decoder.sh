@@ -52,3 +52,8 @@ made decoder_truncated.mkv || head -c 300 decoder_two_video.mkv > decoder_trunca
 made decoder_random.bin || head -c 4096 /dev/urandom > decoder_random.bin
 made decoder_empty.mkv || : > decoder_empty.mkv
 made decoder_plain.txt || printf 'This is not a media file.\nJust two lines of text.\n' > decoder_plain.txt
+
+# Two audio streams: AC-3 (built-in decoder) at 0, MP2 (FFmpeg's) at 1.
+make decoder_two_audio.mka \
+  -f lavfi -i sine=f=440:sample_rate=48000:d=0.5 -f lavfi -i sine=f=660:sample_rate=44100:d=0.5 \
+  -map 0 -map 1 -c:a:0 ac3 -b:a:0 64k -c:a:1 mp2 -b:a:1 64k
