@@ -42,6 +42,7 @@ public:
   using CZeDecoder::nextSynWorkExist;
   using CZeDecoder::ReadPacket;
   using CZeDecoder::ReleasePacket;
+  using CZeDecoder::Seek;
   using CZeDecoder::synWorkPos;
 
   CZeQueue& PacketQueue(ZeStreamKind kind) { return m_packetQueues[kind]; }
