@@ -88,7 +88,7 @@ TEST(SubtitleBlend, FailedRectanglesAreReportedAndTheRestBlended) {
     int level;
   } cases[] = {
       {SUBTITLE_ASS, "ASS type subtitle don't implemented.", ZE_LOG_INFO},
-      {static_cast<AVSubtitleType>(7), "Unknown subtitle type: 7", ZE_LOG_WARNING},
+      {SUBTITLE_NONE, "Unknown subtitle type: 0", ZE_LOG_WARNING},
   };
   for (const Case& c : cases) {
     CZeSubtitleFrame subtitle;
