@@ -106,6 +106,7 @@ int CZeDPGMuxerImp::writeAudioPacket(AVPacket* packet) {
 void CZeDPGMuxerImp::prepareEncoder(AVCodecContext* encoder, AVDictionary** options) {
   (void)options;
   if (encoder->codec_id != AV_CODEC_ID_MPEG1VIDEO) return;
+  encoder->rc_min_rate = 0;  // see the declaration: keeps FFmpeg's VBV-delay assertion out of reach
   AVRational rate = encoder->framerate.num > 0 && encoder->framerate.den > 0
                         ? encoder->framerate
                         : av_inv_q(encoder->time_base);

@@ -32,6 +32,10 @@ public:
   int writeAudioPacket(AVPacket* packet) override;
   // MPEG-1 at the frame rates DS players like (15, 12, 10, 5 per second)
   // lies outside the standard's list: FFmpeg takes them as unofficial rates.
+  // The MPEG-1 encoder also runs without a minimum rate: with minimum equal
+  // to maximum FFmpeg computes a constant-rate VBV delay and aborts the
+  // process when a picture overflows the buffer, and DS players never read
+  // that delay.
   void prepareEncoder(AVCodecContext* encoder, AVDictionary** options) override;
 
 private:
