@@ -374,14 +374,19 @@ TEST(VideoFrameFill, OversizePictureIsRefusedAndLeavesTheFrame) {
   EXPECT_TRUE(FrameState(frame) == before);
 }
 
-TEST(VideoFrameFill, PictureSmallerThanAskedIsRefused) {
+// Pictures that cannot supply the frame's planes would be read past their end.
+TEST(VideoFrameFill, PictureThatCannotFillTheFrameIsRefused) {
   ZeAVFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
+  ZeAVFramePtr grey = ZeMakeAVFrame(64, 48, AV_PIX_FMT_GRAY8, 9);
   CZeVideoFrame frame;
   ZeLogCapture log;
   EXPECT_FALSE(frame.CopyFromAVFrame(small.get(), 128, 96, 0, 0, ZE_PIX_FMT_YUV420P));
-  EXPECT_EQ(frame.GetDataSize(), 0);
-  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Count("Decoded picture(64x48, yuv420p) can't fill frame(128x96, yuv420p)", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(frame.CopyFromAVFrame(grey.get(), 64, 48, 0, 0, ZE_PIX_FMT_YUV420P));
+  EXPECT_EQ(log.Count("Decoded picture(64x48, gray) can't fill frame(64x48, yuv420p)", ZE_LOG_ERROR), 1);
   EXPECT_FALSE(frame.CopyFromAVFrame(nullptr, 64, 48, 0, 0, ZE_PIX_FMT_YUV420P));
+  EXPECT_EQ(frame.GetDataSize(), 0);
+  EXPECT_EQ(frame.GetPixFormat(), ZE_PIX_FMT_BGRA);
 }
 
 TEST(VideoFrameFill, CopiesPlanesAndTakesTheRatio) {
