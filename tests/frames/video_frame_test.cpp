@@ -325,8 +325,10 @@ TEST(VideoFrameCopy, AssignmentCopiesPixelsAndEqualityIgnoresThem) {
   EXPECT_TRUE(copy == source);
   copy.SetTimestamp(1);
   EXPECT_FALSE(copy == source);
-  copy = copy;
+  const CZeVideoFrame& itself = copy;
+  copy = itself;
   EXPECT_EQ(pixel(copy, 0, 0, 0), 1);
+  EXPECT_EQ(copy.GetTimestamp(), 1);
 }
 
 TEST(VideoFrameAccess, PlaneIndexesOutsideTheRecord) {
