@@ -247,6 +247,17 @@ TEST(VideoFrameExtension, NonSquarePixelsBecomeSquareFirst) {
   EXPECT_EQ(pixel(frame, 0, 300, 4 * 896), 0);
 }
 
+TEST(VideoFrameExtension, RefusedSizeLeavesNonSquareFrame) {
+  CZeVideoFrame frame(704, 576, ZE_PIX_FMT_BGRA);
+  frame.SetSampleRatio(11, 12);
+  FrameState before(frame);
+  ZeLogCapture log;
+  EXPECT_FALSE(frame.ExtensionSize(4096, 576));
+  EXPECT_EQ(log.Count("Error Frame Size(4096x576)", ZE_LOG_ERROR), 1);
+  EXPECT_TRUE(FrameState(frame) == before);
+  EXPECT_EQ(frame.GetDisplayWidth(), 768);
+}
+
 TEST(VideoFrameExtension, LargerPictureIsCutToItsCentre) {
   CZeVideoFrame frame(64, 64, ZE_PIX_FMT_GRAY8);
   for (int r = 0; r < 64; ++r)
