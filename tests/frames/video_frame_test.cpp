@@ -157,7 +157,7 @@ TEST(VideoFrameSampleRatio, FailedConversionKeepsTheNewRatio) {
   frame.SetSampleRatio(15, 16);
   EXPECT_FALSE(frame.SetFrameFormat(720, 480, ZE_PIX_FMT_VDPAU_H264));
   EXPECT_EQ(frame.GetFrameHeight(), 576);
-  EXPECT_EQ(frame.GetDisplayWidth(), 720 * 640 / 720 * 1);  // ratio already (720, 640)
+  EXPECT_EQ(frame.GetDisplayWidth(), 640);  // the ratio is already (720, 640)
   EXPECT_TRUE(frame.SetDisplayFormat(720, 576, ZE_PIX_FMT_YUV420P));
   EXPECT_DOUBLE_EQ(frame.GetSampleRatio(), 1.0);
 }
