@@ -1,0 +1,187 @@
+// One video picture with its pixel format, stored size, pixel aspect and
+// timestamp, pooled by the video frame queue. Every change of format or size
+// is built in a second picture the frame owns (the work picture) and then the
+// two change places, so nothing is copied back and the old pixels become the
+// next work buffer.
+//
+// Threads: a frame is used by one thread at a time as it passes through its
+// queue. The frame lock guards only the exchange of the two pictures; the
+// getters do not take it.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+
+#include <duvizeziru/core/geometry.h>
+#include <duvizeziru/core/pix_format.h>
+#include <duvizeziru/frames/picture.h>
+#include <duvizeziru/queue/critical_queue.h>
+
+struct AVFrame;
+class CZeResizeContext;
+
+// Stored frame sizes lie in this range in each direction.
+#define ZE_MIN_FRAME_SIZE 8
+#define ZE_MAX_FRAME_SIZE 2048
+
+class ZE_EXPORT CZeVideoFrame : public CZeSemaObject {
+public:
+  // Empty frame: no buffer, 0 x 0, BGRA, timestamp 0, square pixels.
+  CZeVideoFrame();
+  // The same, pooled by owner (the video frame queue's CreateObject).
+  explicit CZeVideoFrame(CZeCriticalQueue* owner);
+  // Allocates a zeroed picture for the size and format; on a refused size or
+  // format the values are stored but the frame has no buffer (and logs why).
+  CZeVideoFrame(int width, int height, ZePixFormat format);
+  // Deep copy, as assignment.
+  CZeVideoFrame(const CZeVideoFrame& other);
+  ~CZeVideoFrame() override;
+
+  // Copies the pooled-object fields (read side and owner), size, format,
+  // timestamp and sample ratio, then, under this frame's lock, lays out this
+  // frame's picture for them and copies the pixels (the smaller of the two
+  // buffer sizes). The other frame's lock is not taken.
+  virtual const CZeVideoFrame& operator=(const CZeVideoFrame& other);
+  // Same size, format and timestamp; pixels and pixel aspect are not compared.
+  virtual bool operator==(const CZeVideoFrame& other) const;
+
+  int64_t GetTimestamp() const { return m_timestamp; }
+  void SetTimestamp(int64_t timestamp) { m_timestamp = timestamp; }
+
+  int GetFrameWidth() const { return m_width; }
+  int GetFrameHeight() const { return m_height; }
+  // Width the picture shows at: width x numerator / denominator, or the width
+  // when the pixels are square.
+  int GetDisplayWidth() const;
+  int GetDisplayHeight() const { return m_height; }
+  ZePixFormat GetPixFormat() const { return m_format; }
+  // Bytes of the current picture's buffer (FFmpeg's picture size at the last
+  // allocation), 0 before the first.
+  int GetDataSize() const { return m_current.size; }
+
+  // The current picture; owned by the frame, valid until its next conversion.
+  ZePicture* GetAVPicture() { return &m_current.picture; }
+  unsigned char* const* GetPictureData() const { return m_current.picture.data; }
+  const int* GetPictureLinesize() const { return m_current.picture.linesize; }
+  // Plane 0..3 of the current picture; null for any other plane.
+  unsigned char* GetPanelData(int plane) const;
+  // Line size of plane 0..3; logs "Error panel Index: %d" and gives 0 otherwise.
+  int GetStrideSize(int plane) const;
+
+  // Pixel aspect as stored by the decoder: denominator first. Either 0 means
+  // square pixels.
+  void SetSampleRatio(int denominator, int numerator);
+  // numerator / denominator, 1.0 for square pixels.
+  double GetSampleRatio() const;
+  int ConvertToSampleSize(int width) const;
+
+  // Width and height both within 8..2048.
+  bool IsvalidFrame() const;
+  // Planar YUV 4:2:0, 4:2:2, 4:4:4, 4:1:1 or grey, width and height multiples of 4.
+  bool CanDeinterlaced() const;
+
+  // Conversions through the scaler (bicubic). All return false, leaving the
+  // picture, size and format as they were, when refused or when they fail;
+  // each logs its reason. A conversion keeps the display aspect: the sample
+  // ratio is recomputed before the conversion (and stays so on failure).
+  bool SetFrameWidth(int width);
+  bool SetFrameHeight(int height);
+  // Converts even to the same size when the pixels are not square.
+  bool SetFrameSize(int width, int height);
+  bool StretchToSize(const int& width, const int& height) { return SetFrameSize(width, height); }
+  bool StretchToSize(const CZeSize& size) { return SetFrameSize(size.width, size.height); }
+  // Size and format in one conversion; format must be 0..66.
+  bool SetFrameFormat(int width, int height, ZePixFormat format);
+  // SetFrameFormat, then square pixels whatever the result.
+  bool SetDisplayFormat(int width, int height, ZePixFormat format);
+  bool SetPixFormat(ZePixFormat format);
+
+  // Cuts the rectangle out of the picture as displayed. A frame with
+  // non-square pixels or a non-packed format is first converted to square
+  // pixels and packed (BGRA unless already packed); that conversion stays
+  // when the crop itself then fails. The result has square pixels.
+  bool CropFrame(int left, int top, int width, int height);
+  bool CropFrame(CZeRect rect) { return CropFrame(rect.left, rect.top, rect.width, rect.height); }
+
+  // Centres the picture on a width x height black background (luma 0,
+  // chroma 128; zero bytes for other formats), cutting it to its centre where
+  // it is larger. A frame with non-square pixels is brought to square pixels
+  // first. True without change when the picture already shows at that size.
+  bool ExtensionSize(const int& width, const int& height);
+  bool ExtensionSize(const CZeSize& size) { return ExtensionSize(size.width, size.height); }
+
+  // Rebuilds the second field from the first (see CanDeinterlaced); false
+  // without a message when the frame cannot be deinterlaced.
+  bool Deinterlace();
+
+  // The decoder's entry: lays out the current picture for (width, height,
+  // format), copies source's planes into it and takes the sample ratio. A
+  // frame that keeps receiving one size and format keeps its buffers. On
+  // failure the frame is unchanged. source stays the caller's.
+  bool CopyFromAVFrame(AVFrame* source, int width, int height, int ratioDenominator,
+                       int ratioNumerator, ZePixFormat format);
+
+private:
+  // A picture record and the buffer its planes lie in, owned.
+  struct FramePicture {
+    FramePicture() = default;
+    FramePicture(const FramePicture&) = delete;
+    FramePicture& operator=(const FramePicture&) = delete;
+    ~FramePicture();
+    // Keeps the buffer when it already has exactly that size, otherwise
+    // replaces it (contents not kept). On failure nothing changes.
+    bool Reserve(int bytes);
+    void SwapWith(FramePicture& other);
+
+    ZePicture picture = {};
+    unsigned char* buffer = nullptr;
+    int size = 0;
+  };
+
+  // Lays target out for (width, height, format), keeping its buffer when the
+  // needed size is the same. No lock; callers hold the frame lock.
+  bool reallocFrame(FramePicture& target, int width, int height, ZePixFormat format);
+  // Lays the current picture out, first taking the work buffer when it
+  // already has the needed size (a frame alternating between decoding and
+  // one conversion then never reallocates). Caller holds the lock.
+  bool reallocCurrent(int width, int height, ZePixFormat format);
+  bool resizeFrame(int width, int height, ZePixFormat format);
+  void keepDisplayAspect(int width, int height);
+  // A scaler from the current geometry; reuses the last one when it matches.
+  CZeResizeContext* scalerTo(int width, int height, ZePixFormat format);
+  // Exchanges current and work and takes the new size.
+  void takeWorkPicture(int width, int height);
+  bool bringToSquarePixels();
+  void clearSampleRatio() { m_ratioDenominator = m_ratioNumerator = 0; }
+
+  FramePicture m_current;
+  FramePicture m_work;
+  ZePixFormat m_format = ZE_PIX_FMT_BGRA;
+  CZeCriticalSection m_lock;
+  int64_t m_timestamp = 0;
+  int m_width = 0;
+  int m_height = 0;
+  int m_ratioDenominator = 0;
+  int m_ratioNumerator = 0;
+  // The last scaler, kept for the next conversion of the same geometry.
+  std::unique_ptr<CZeResizeContext> m_scaler;
+};
+
+ZE_EXTERN_C_BEGIN
+
+// Flat access for hosts; every function takes the frame last and accepts null.
+// What SetPixFormat does; nothing for a null frame.
+ZE_EXPORT void ZeSetFramePixelFormat(ZePixFormat format, CZeVideoFrame* frame);
+// Display width and height; 0 for a null frame.
+ZE_EXPORT int ZeGetFrameDisplayWidth(CZeVideoFrame* frame);
+ZE_EXPORT int ZeGetFrameDisplayHeight(CZeVideoFrame* frame);
+// Plane pointer; null for a null frame or a plane outside 0..3.
+ZE_EXPORT unsigned char* ZeGetFramePanelData(int plane, CZeVideoFrame* frame);
+// Line size; 0 for a null frame; logs "Error panel Index: %d" and gives 0 for
+// a plane outside 0..3.
+ZE_EXPORT int ZeGetFramePanelStrideline(int plane, CZeVideoFrame* frame);
+// Bytes of the current buffer; 0 for a null frame.
+ZE_EXPORT int ZeGetFrameDatasize(CZeVideoFrame* frame);
+
+ZE_EXTERN_C_END

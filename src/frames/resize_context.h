@@ -1,0 +1,45 @@
+// One FFmpeg scaler for one conversion geometry: source size and format to
+// destination size and format, bicubic. Internal to the frames; not exported.
+#pragma once
+
+#include <duvizeziru/core/object.h>
+#include <duvizeziru/core/pix_format.h>
+#include <duvizeziru/frames/picture.h>
+
+struct SwsContext;
+
+class CZeResizeContext : public CZeObject {
+public:
+  // Logs "Can't support Input PixFormat: %d" or "Can't support Output
+  // PixFormat: %d" (error) and keeps no scaler when FFmpeg cannot read or
+  // write the format. A scaler FFmpeg refuses for other reasons (sizes) is
+  // left null without a message: the user reports the failed conversion.
+  CZeResizeContext(int sourceWidth, int sourceHeight, ZePixFormat sourceFormat,
+                   int destinationWidth, int destinationHeight, ZePixFormat destinationFormat);
+  ~CZeResizeContext() override;
+  CZeResizeContext(const CZeResizeContext&) = delete;
+  CZeResizeContext& operator=(const CZeResizeContext&) = delete;
+
+  SwsContext* GetScaler() const { return m_scaler; }
+  // Palette pictures converted to BGRA come out with the palette's alpha;
+  // the fix makes every pixel opaque.
+  bool HasAlphaFix() const { return m_alphaFix; }
+  int GetAlphaRows() const { return m_alphaRows; }
+
+  // True when this context has a scaler for exactly that geometry, so a
+  // frame may use it again instead of building a new one.
+  bool Matches(int sourceWidth, int sourceHeight, ZePixFormat sourceFormat, int destinationWidth,
+               int destinationHeight, ZePixFormat destinationFormat) const;
+
+  // Scales all sourceRows rows of source into destination; returns the rows
+  // produced, 0 on failure or without a scaler. Applies the alpha fix.
+  int Scale(const ZePicture& source, int sourceRows, ZePicture& destination) const;
+
+private:
+  void applyAlphaFix(ZePicture& destination) const;
+
+  SwsContext* m_scaler = nullptr;
+  bool m_alphaFix = false;
+  int m_alphaRows = 0;
+  int m_geometry[6] = {};
+};

@@ -1,0 +1,198 @@
+// Lifecycle, access, allocation and filling of a video frame.
+#include <duvizeziru/frames/video_frame.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/legacy_ids.h"
+#include "frames/resize_context.h"
+#include "frames/video_frame_limits.h"
+
+namespace {
+
+// Spare bytes after each picture, so vector code that reads a little past
+// the last row stays inside the allocation.
+constexpr int kBufferPadding = 64;
+
+// FFmpeg's picture size, rows packed without alignment; 0 or less when
+// FFmpeg has no layout for it.
+int pictureBytes(int width, int height, ZePixFormat format) {
+  AVPixelFormat av = ZeToAVPixelFormat(format);
+  if (av == AV_PIX_FMT_NONE) return -1;
+  return av_image_get_buffer_size(av, width, height, 1);
+}
+
+const char* avFormatName(int format) {
+  const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
+  return name ? name : "none";
+}
+
+// A decoded picture of another layout, or smaller than the size asked for,
+// would be read past its planes. Frames that do not say their size or
+// format are taken at the caller's word.
+bool holdsPicture(const AVFrame& source, int width, int height, ZePixFormat format) {
+  if (source.width > 0 && source.width < width) return false;
+  if (source.height > 0 && source.height < height) return false;
+  return source.format < 0 || source.format == ZeToAVPixelFormat(format);
+}
+
+}  // namespace
+
+const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVPixelFormat(format)); }
+
+CZeVideoFrame::FramePicture::~FramePicture() { av_free(buffer); }
+
+bool CZeVideoFrame::FramePicture::Reserve(int bytes) {
+  if (buffer && bytes == size) return true;
+  auto* fresh = static_cast<unsigned char*>(av_mallocz(static_cast<size_t>(bytes) + kBufferPadding));
+  if (!fresh) return false;
+  av_free(buffer);
+  buffer = fresh;
+  size = bytes;
+  return true;
+}
+
+void CZeVideoFrame::FramePicture::SwapWith(FramePicture& other) {
+  std::swap(picture, other.picture);
+  std::swap(buffer, other.buffer);
+  std::swap(size, other.size);
+}
+
+CZeVideoFrame::CZeVideoFrame() = default;
+
+CZeVideoFrame::CZeVideoFrame(CZeCriticalQueue* owner) : CZeSemaObject(owner) {}
+
+CZeVideoFrame::CZeVideoFrame(int width, int height, ZePixFormat format)
+    : m_format(format), m_width(width), m_height(height) {
+  if (reallocFrame(m_current, width, height, format)) memset(m_current.buffer, 0, m_current.size);
+}
+
+CZeVideoFrame::CZeVideoFrame(const CZeVideoFrame& other) : CZeSemaObject() { *this = other; }
+
+CZeVideoFrame::~CZeVideoFrame() {
+  CZeAutoLock lock(m_lock);
+  m_scaler.reset();
+  FramePicture().SwapWith(m_current);
+  FramePicture().SwapWith(m_work);
+}
+
+const CZeVideoFrame& CZeVideoFrame::operator=(const CZeVideoFrame& other) {
+  CZeSemaObject::operator=(other);
+  if (this == &other) return *this;
+  m_width = other.m_width;
+  m_height = other.m_height;
+  m_format = other.m_format;
+  m_timestamp = other.m_timestamp;
+  m_ratioDenominator = other.m_ratioDenominator;
+  m_ratioNumerator = other.m_ratioNumerator;
+  CZeAutoLock lock(m_lock);
+  reallocCurrent(m_width, m_height, m_format);
+  int bytes = std::min(m_current.size, other.m_current.size);
+  if (bytes > 0) memcpy(m_current.buffer, other.m_current.buffer, bytes);
+  return *this;
+}
+
+bool CZeVideoFrame::operator==(const CZeVideoFrame& other) const {
+  if (this == &other) return true;
+  return m_width == other.m_width && m_height == other.m_height && m_format == other.m_format &&
+         m_timestamp == other.m_timestamp;
+}
+
+int CZeVideoFrame::GetDisplayWidth() const { return ConvertToSampleSize(m_width); }
+
+unsigned char* CZeVideoFrame::GetPanelData(int plane) const {
+  if (plane < 0 || plane > 3) return nullptr;
+  return m_current.picture.data[plane];
+}
+
+int CZeVideoFrame::GetStrideSize(int plane) const {
+  if (plane < 0 || plane > 3) {
+    LogMessage(ZE_LOG_ERROR, "Error panel Index: %d", plane);
+    return 0;
+  }
+  return m_current.picture.linesize[plane];
+}
+
+void CZeVideoFrame::SetSampleRatio(int denominator, int numerator) {
+  m_ratioDenominator = denominator;
+  m_ratioNumerator = numerator;
+}
+
+double CZeVideoFrame::GetSampleRatio() const {
+  if (m_ratioDenominator == 0 || m_ratioNumerator == 0) return 1.0;
+  return static_cast<double>(m_ratioNumerator) / m_ratioDenominator;
+}
+
+int CZeVideoFrame::ConvertToSampleSize(int width) const {
+  if (m_ratioDenominator == 0 || m_ratioNumerator == 0) return width;
+  // 64-bit so that odd ratios cannot overflow; the result is what a 32-bit
+  // product gives for every ratio a decoder reports.
+  return static_cast<int>(static_cast<int64_t>(width) * m_ratioNumerator / m_ratioDenominator);
+}
+
+bool CZeVideoFrame::IsvalidFrame() const { return ZeIsFrameSizeValid(m_width) && ZeIsFrameSizeValid(m_height); }
+
+bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, ZePixFormat format) {
+  if (ZeIsNoPixFormat(format)) {
+    LogMessage(ZE_LOG_ERROR, "Error Pix format: %s", ZeGetPixFormatName(format));
+    return false;
+  }
+  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) {
+    LogMessage(ZE_LOG_ERROR, "Error Frame Size(%dx%d)", width, height);
+    return false;
+  }
+  int bytes = pictureBytes(width, height, format);
+  if (bytes <= 0) return false;
+  if (!target.Reserve(bytes)) return false;
+  ZePicture laidOut = {};
+  if (av_image_fill_arrays(laidOut.data, laidOut.linesize, target.buffer, ZeToAVPixelFormat(format),
+                           width, height, 1) < 0) {
+    target.picture = ZePicture();  // never left pointing into a replaced buffer
+    return false;
+  }
+  target.picture = laidOut;
+  return true;
+}
+
+bool CZeVideoFrame::reallocCurrent(int width, int height, ZePixFormat format) {
+  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) return reallocFrame(m_current, width, height, format);
+  int bytes = pictureBytes(width, height, format);
+  if (bytes > 0 && m_current.size != bytes && m_work.buffer && m_work.size == bytes) {
+    m_current.SwapWith(m_work);
+  }
+  return reallocFrame(m_current, width, height, format);
+}
+
+bool CZeVideoFrame::CopyFromAVFrame(AVFrame* source, int width, int height, int ratioDenominator,
+                                    int ratioNumerator, ZePixFormat format) {
+  if (!source || !source->data[0]) return false;
+  if (!holdsPicture(*source, width, height, format)) {
+    LogMessage(ZE_LOG_ERROR, "Decoded picture(%dx%d, %s) can't fill frame(%dx%d, %s)", source->width,
+               source->height, avFormatName(source->format),
+               width, height, ZeGetPixFormatName(format));
+    return false;
+  }
+  CZeAutoLock lock(m_lock);
+  if (!reallocCurrent(width, height, format)) {
+    LogMessage(ZE_LOG_ERROR, "Failed to realloc data  buf.");
+    return false;
+  }
+  m_width = width;
+  m_height = height;
+  SetSampleRatio(ratioDenominator, ratioNumerator);
+  m_format = format;
+  av_image_copy(m_current.picture.data, m_current.picture.linesize,
+                const_cast<const uint8_t**>(source->data), source->linesize,
+                ZeToAVPixelFormat(format), width, height);
+  return true;
+}
