@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/resample_context.h>
 
 namespace {
