@@ -26,3 +26,10 @@
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/resample_context.h>
+#include <duvizeziru/profiles/codec_id.h>
+#include <duvizeziru/profiles/profile_records.h>
+#include <duvizeziru/profiles/profile_list.h>
+#include <duvizeziru/profiles/encode_context.h>
+#include <duvizeziru/profiles/muxer_id.h>
+#include <duvizeziru/profiles/muxer_context.h>
+#include <duvizeziru/api/profile_api.h>
