@@ -1,0 +1,142 @@
+#include <duvizeziru/frames/image_export.h>
+
+#include <string.h>
+
+#include <memory>
+#include <string>
+
+#include <duvizeziru/core/file.h>
+#include <duvizeziru/core/lifecycle.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// The class identifier hosts have always used for the PNG encoder.
+const ZeGUID kPngEncoderClsid = {0x557CF406, 0x1A04, 0x11D3,
+                                 {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+const char16_t kPngMimeType[] = u"image/png";
+
+struct ZeFrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ZePacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ZeSwsDeleter {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+// Encoders are opened and closed under the global lock, like every codec.
+struct ZeEncoderDeleter {
+  void operator()(AVCodecContext* context) const {
+    ZeCodecLibLock lock;
+    avcodec_free_context(&context);
+  }
+};
+using ZeFramePtr = std::unique_ptr<AVFrame, ZeFrameDeleter>;
+using ZePacketPtr = std::unique_ptr<AVPacket, ZePacketDeleter>;
+using ZeSwsPtr = std::unique_ptr<SwsContext, ZeSwsDeleter>;
+using ZeEncoderPtr = std::unique_ptr<AVCodecContext, ZeEncoderDeleter>;
+
+bool sameGuid(const ZeGUID& a, const ZeGUID& b) {
+  return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+         memcmp(a.Data4, b.Data4, sizeof(a.Data4)) == 0;
+}
+
+AVPixelFormat sourceFormatOf(const CZeBitmap& bitmap) {
+  bool blueHigh = bitmap.GetChannelOrder() == ZE_BITMAP_BLUE_HIGH;
+  switch (bitmap.GetPixelFormat()) {
+    case ZE_BITMAP_FORMAT_24BPP_RGB:
+      return AV_PIX_FMT_BGR24;
+    case ZE_BITMAP_FORMAT_32BPP_ARGB:
+      return AV_PIX_FMT_BGRA;
+    case ZE_BITMAP_FORMAT_16BPP_RGB565:
+      return blueHigh ? AV_PIX_FMT_BGR565LE : AV_PIX_FMT_RGB565LE;
+    case ZE_BITMAP_FORMAT_16BPP_RGB555:
+      return blueHigh ? AV_PIX_FMT_BGR555LE : AV_PIX_FMT_RGB555LE;
+    default:
+      return AV_PIX_FMT_NONE;
+  }
+}
+
+// The surface's pixels in the PNG encoder's byte order.
+ZeFramePtr convertForPng(const CZeBitmap& bitmap, AVPixelFormat target) {
+  AVPixelFormat source = sourceFormatOf(bitmap);
+  ZeFramePtr frame(av_frame_alloc());
+  if (!frame || source == AV_PIX_FMT_NONE) return nullptr;
+  frame->format = target;
+  frame->width = bitmap.GetWidth();
+  frame->height = bitmap.GetHeight();
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+  ZeSwsPtr scaler(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
+                                 target, SWS_POINT, nullptr, nullptr, nullptr));
+  if (!scaler) return nullptr;
+  const uint8_t* planes[4] = {bitmap.GetScan0(), nullptr, nullptr, nullptr};
+  const int strides[4] = {bitmap.GetStride(), 0, 0, 0};
+  if (sws_scale(scaler.get(), planes, strides, 0, frame->height, frame->data, frame->linesize) !=
+      frame->height)
+    return nullptr;
+  return frame;
+}
+
+ZeEncoderPtr openPngEncoder(const AVFrame& frame) {
+  ZeCodecLibLock lock;
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+  if (!codec) return nullptr;
+  ZeEncoderPtr context(avcodec_alloc_context3(codec));
+  if (!context) return nullptr;
+  context->width = frame.width;
+  context->height = frame.height;
+  context->pix_fmt = static_cast<AVPixelFormat>(frame.format);
+  context->time_base = AVRational{1, 25};
+  if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
+  return context;
+}
+
+ZePacketPtr encodePng(const AVFrame& frame) {
+  ZeEncoderPtr encoder = openPngEncoder(frame);
+  ZePacketPtr packet(av_packet_alloc());
+  if (!encoder || !packet) return nullptr;
+  if (avcodec_send_frame(encoder.get(), &frame) < 0) return nullptr;
+  // One picture makes one packet; the end of input releases it at the latest.
+  int result = avcodec_receive_packet(encoder.get(), packet.get());
+  if (result == AVERROR(EAGAIN)) {
+    avcodec_send_frame(encoder.get(), nullptr);
+    result = avcodec_receive_packet(encoder.get(), packet.get());
+  }
+  if (result < 0 || packet->size <= 0) return nullptr;
+  return packet;
+}
+
+bool writeWhole(const ZeWChar* path, const AVPacket& packet) {
+  CZeFile file(path, ZE_FILE_CREATE);
+  if (!file.IsOpen()) return false;
+  bool written = file.writeBytes(packet.data, packet.size, 1, 0) == packet.size;
+  return file.Close() && written;
+}
+
+}  // namespace
+
+int ZeGetEncoderClsid(const ZeWChar* mimeType, ZeGUID* clsid) {
+  if (!mimeType || std::u16string(mimeType) != kPngMimeType) return -1;
+  if (clsid) *clsid = kPngEncoderClsid;
+  return 0;
+}
+
+bool ZeSaveBitmap(const CZeBitmap* bitmap, const ZeWChar* path, const ZeGUID* encoderClsid) {
+  if (!bitmap || !bitmap->IsValid() || !path || !encoderClsid ||
+      !sameGuid(*encoderClsid, kPngEncoderClsid))
+    return false;
+  try {
+    bool alpha = bitmap->GetPixelFormat() == ZE_BITMAP_FORMAT_32BPP_ARGB;
+    ZeFramePtr frame = convertForPng(*bitmap, alpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
+    ZePacketPtr packet = frame ? encodePng(*frame) : nullptr;
+    return packet && writeWhole(path, *packet);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}

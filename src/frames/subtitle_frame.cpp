@@ -1,0 +1,87 @@
+#include <duvizeziru/frames/subtitle_frame.h>
+
+#include <string.h>
+
+#include <limits>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/mem.h>
+}
+
+namespace {
+
+const int64_t kUnitsPerSecond = 10000000;
+const int64_t kMicrosecondsPerSecond = 1000000;
+const int64_t kUnitsPerMillisecond = 10000;
+// A subtitle without a duration stays up this long.
+const uint32_t kDefaultDisplayMilliseconds = 2000;
+
+// Presentation time (microseconds) plus a display offset (milliseconds) in
+// 100 ns units, the product taken before the division. Wide arithmetic so
+// that far-off times saturate instead of overflowing.
+int64_t displayTime(int64_t pts, uint32_t offsetMilliseconds) {
+  if (pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  __int128 units = static_cast<__int128>(pts) * kUnitsPerSecond / kMicrosecondsPerSecond +
+                   static_cast<__int128>(offsetMilliseconds) * kUnitsPerMillisecond;
+  if (units > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
+  if (units <= std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min() + 1;
+  return static_cast<int64_t>(units);
+}
+
+AVSubtitle* newRecord() { return static_cast<AVSubtitle*>(av_mallocz(sizeof(AVSubtitle))); }
+
+}  // namespace
+
+CZeSubtitleFrame::CZeSubtitleFrame() : m_subtitle(newRecord()) {}
+
+CZeSubtitleFrame::CZeSubtitleFrame(CZeCriticalQueue* owner)
+    : CZeSemaObject(owner), m_subtitle(newRecord()) {}
+
+CZeSubtitleFrame::~CZeSubtitleFrame() {
+  ReleaseSubtitle();
+  av_freep(&m_subtitle);
+}
+
+void CZeSubtitleFrame::ReleaseSubtitle() {
+  if (!m_subtitle) return;
+  for (unsigned i = 0; m_subtitle->rects && i < m_subtitle->num_rects; ++i) {
+    AVSubtitleRect* rect = m_subtitle->rects[i];
+    if (!rect) continue;
+    for (int plane = 0; plane < 4; ++plane) av_freep(&rect->data[plane]);
+    av_freep(&rect->text);
+    av_freep(&rect->ass);
+    av_freep(&m_subtitle->rects[i]);
+  }
+  av_freep(&m_subtitle->rects);
+  memset(m_subtitle, 0, sizeof(*m_subtitle));
+}
+
+int64_t CZeSubtitleFrame::GetTimestamp() const { return m_subtitle ? m_subtitle->pts : 0; }
+
+void CZeSubtitleFrame::SetTimestamp(int64_t timestamp) {
+  if (m_subtitle) m_subtitle->pts = timestamp;
+}
+
+int64_t CZeSubtitleFrame::GetDisplayStartTime() const {
+  if (!m_subtitle) return 0;
+  int64_t start = displayTime(m_subtitle->pts, m_subtitle->start_display_time);
+  return start == AV_NOPTS_VALUE ? ZE_NOPTS_VALUE : start;
+}
+
+int64_t CZeSubtitleFrame::GetDisplayEndTime() {
+  if (!m_subtitle) return 0;
+  if (m_subtitle->end_display_time == m_subtitle->start_display_time)
+    m_subtitle->end_display_time = m_subtitle->start_display_time + kDefaultDisplayMilliseconds;
+  int64_t end = displayTime(m_subtitle->pts, m_subtitle->end_display_time);
+  return end == AV_NOPTS_VALUE ? ZE_NOPTS_VALUE : end;
+}
+
+CZeSemaObject* CZeSubtitleFrameQueue::CreateObject() {
+  CZeSubtitleFrame* frame = static_cast<CZeSubtitleFrame*>(CZeTypedFrameQueue::CreateObject());
+  if (frame && !frame->GetSubtitle()) {
+    delete frame;
+    return nullptr;
+  }
+  return frame;
+}
