@@ -33,3 +33,8 @@
 #include <duvizeziru/profiles/muxer_id.h>
 #include <duvizeziru/profiles/muxer_context.h>
 #include <duvizeziru/api/profile_api.h>
+#include <duvizeziru/frames/bitmap.h>
+#include <duvizeziru/frames/graphics.h>
+#include <duvizeziru/frames/draw_graphic.h>
+#include <duvizeziru/frames/image_export.h>
+#include <duvizeziru/frames/subtitle_frame.h>
