@@ -230,8 +230,10 @@ private:
   bool setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c);
   bool openWithFFmpeg(ZeStreamKind kind, int fileIndex, AVCodecContext* c);
   void closeStreamDecoder(ZeStreamKind kind);
+  void closeAllDecoders();
   bool setStreamIndex(ZeStreamKind kind, int index);
   void restoreAfterFailedSwitch(ZeStreamKind kind, int previous);
+  void chooseFileIndex(ZeStreamKind kind, int fileIndex);
   void setDiscardAll(int fileIndex, bool discardAll);
   bool startKind(ZeStreamKind kind);
   const ZeWChar* streamName(ZeStreamKind kind, int index);
