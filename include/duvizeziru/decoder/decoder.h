@@ -21,6 +21,7 @@ struct AVSubtitle;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
+struct ZeCodecTimeBase;
 class CZePacketPool;
 
 // The three kinds of stream a decoder chooses; indexes the per-kind members.
@@ -238,6 +239,8 @@ private:
   bool startKind(ZeStreamKind kind);
   const ZeWChar* streamName(ZeStreamKind kind, int index);
   AVCodecContext* chosenContext(ZeStreamKind kind);
+  // The video context's time base by the frame-rate rule; false without one.
+  bool videoCodecTimeBase(ZeCodecTimeBase* tb);
   long long streamLength(ZeStreamKind kind);
   long long streamTimeStamp(ZeStreamKind kind, long long t);
   double streamTimebase(ZeStreamKind kind);
