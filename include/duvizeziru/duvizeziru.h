@@ -19,3 +19,7 @@
 #include <duvizeziru/core/types.h>
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/queue/critical_queue.h>
+#include <duvizeziru/frames/picture.h>
+#include <duvizeziru/frames/pix_format_info.h>
+#include <duvizeziru/frames/video_frame.h>
+#include <duvizeziru/frames/video_frame_queue.h>

@@ -129,6 +129,9 @@ private:
     FramePicture(const FramePicture&) = delete;
     FramePicture& operator=(const FramePicture&) = delete;
     ~FramePicture();
+    // Keeps the buffer when it already has exactly that size, otherwise
+    // replaces it (contents not kept). On failure nothing changes.
+    bool Reserve(int bytes);
     void SwapWith(FramePicture& other);
 
     ZePicture picture = {};
