@@ -23,3 +23,6 @@
 #include <duvizeziru/frames/pix_format_info.h>
 #include <duvizeziru/frames/video_frame.h>
 #include <duvizeziru/frames/video_frame_queue.h>
+#include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/audio_frame_queue.h>
+#include <duvizeziru/frames/resample_context.h>
