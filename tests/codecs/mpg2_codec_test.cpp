@@ -295,6 +295,23 @@ TEST(Mpg2CodecPal, PictureLayout) {
   EXPECT_EQ(picture.linesize[2], 360);
 }
 
+// A sequence header and a bare picture start code: at the end libmpeg2
+// names a display buffer it never decoded into (its planes are null). No
+// picture comes out, and nothing is read from it.
+TEST(Mpg2CodecBroken, DisplayBufferNeverDecodedIsNotCopied) {
+  const std::vector<uint8_t> bytes = {0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x40, 0x13,
+                                      0xFF, 0xFF, 0xE0, 0x00, 0x00, 0x01, 0x00};
+  ZeTestStream none;
+  none.parameters.reset(avcodec_parameters_alloc(),
+                        [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+  none.parameters->codec_id = AV_CODEC_ID_MPEG2VIDEO;
+  Mpg2Run run(none);
+  ASSERT_TRUE(run.Opened());
+  EXPECT_EQ(run.Feed(bytes), std::vector<int>{static_cast<int>(bytes.size())});
+  run.Drain();
+  EXPECT_TRUE(run.Pictures().empty());
+}
+
 // Contexts of another codec or without the adapter are refused.
 TEST(Mpg2CodecEntryPoints, OtherCodecsAreRefused) {
   ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_MPEG1VIDEO);

@@ -38,6 +38,7 @@ struct TextRun {
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 struct TextCase {
+  const char* name;
   AVCodecID codec;
   std::string packet;
   std::string text;
@@ -60,14 +61,16 @@ TEST_P(TextPackets, BecomeOneTextRectangle) {
 
 INSTANTIATE_TEST_SUITE_P(
     BuiltinText, TextPackets,
-    testing::Values(TextCase{AV_CODEC_ID_TEXT, "abc", "abc"},
-                    TextCase{AV_CODEC_ID_TEXT, std::string("ab\0cd", 5), "ab"},
-                    TextCase{AV_CODEC_ID_TEXT, "<i>kept</i>", "<i>kept</i>"},
-                    TextCase{AV_CODEC_ID_SUBRIP, "<i>Hello</i> <B>there</B>\nsecond",
-                             "Hello there\nsecond"},
-                    TextCase{AV_CODEC_ID_SUBRIP, "<font color=\"#ff0000\">Red</font> <u>u</u>",
-                             "Red u"},
-                    TextCase{AV_CODEC_ID_SUBRIP, "a < b <fontx> <i", "a < b <fontx> <i"}));
+    testing::Values(TextCase{"Plain", AV_CODEC_ID_TEXT, "abc", "abc"},
+                    TextCase{"UpToNul", AV_CODEC_ID_TEXT, std::string("ab\0cd", 5), "ab"},
+                    TextCase{"PlainKeepsTags", AV_CODEC_ID_TEXT, "<i>kept</i>", "<i>kept</i>"},
+                    TextCase{"SubRipTags", AV_CODEC_ID_SUBRIP,
+                             "<i>Hello</i> <B>there</B>\nsecond", "Hello there\nsecond"},
+                    TextCase{"SubRipFont", AV_CODEC_ID_SUBRIP,
+                             "<font color=\"#ff0000\">Red</font> <u>u</u>", "Red u"},
+                    TextCase{"SubRipNotTags", AV_CODEC_ID_SUBRIP, "a < b <fontx> <i",
+                             "a < b <fontx> <i"}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // Packets without data, no packet, flush, and contexts of other codecs.
 TEST(TextCodec, EntryPointRules) {
