@@ -279,6 +279,26 @@ TEST_F(Mpg2Codec, NoTimestampsGiveNone) {
   for (const Picture& picture : run.Pictures()) EXPECT_EQ(picture.timestamp, AV_NOPTS_VALUE);
 }
 
+// A new sequence of another size mid-stream: every picture of both
+// sequences comes out, as FFmpeg decodes each on its own (FFmpeg itself
+// loses the last picture before the change when given both in one run).
+TEST(Mpg2CodecSequences, SizeChangeKeepsEveryPicture) {
+  ZeTestStream joined = ZeReadTestStream("codecs/mpeg2_420.m2v", AVMEDIA_TYPE_VIDEO);
+  ZeTestStream pal = ZeReadTestStream("codecs/mpeg2_pal.m2v", AVMEDIA_TYPE_VIDEO);
+  std::vector<Picture> reference = DecodeWithFFmpeg(joined);
+  std::vector<Picture> palReference = DecodeWithFFmpeg(pal);
+  reference.insert(reference.end(), palReference.begin(), palReference.end());
+  joined.packets.insert(joined.packets.end(), pal.packets.begin(), pal.packets.end());
+  Mpg2Run run(joined);
+  run.FeedAll(joined);
+  run.Drain();
+  ASSERT_EQ(run.Pictures().size(), reference.size());
+  for (size_t i = 0; i < reference.size(); ++i) {
+    EXPECT_EQ(run.Pictures()[i].width, reference[i].width) << i;
+    EXPECT_GT(Psnr(run.Pictures()[i], reference[i]), 40.0) << i;
+  }
+}
+
 // A 720x576 picture is planar 4:2:0 with line sizes 720, 360, 360.
 TEST(Mpg2CodecPal, PictureLayout) {
   ZeTestStream stream = ZeReadTestStream("codecs/mpeg2_pal.m2v", AVMEDIA_TYPE_VIDEO);
