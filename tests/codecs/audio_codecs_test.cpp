@@ -6,6 +6,7 @@
 
 #include <duvizeziru/codecs/a52_codec.h>
 #include <duvizeziru/codecs/dts_codec.h>
+#include <duvizeziru/core/types.h>
 
 #include "codecs/codec_test_media.h"
 #include "support/log_capture.h"
