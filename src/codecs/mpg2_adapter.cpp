@@ -1,5 +1,8 @@
 #include "codecs/mpg2_adapter.h"
 
+#include <algorithm>
+#include <iterator>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -46,6 +49,24 @@ void CZeMpg2Codec::Flush() {
   mpeg2_reset(m_decoder, 1);
   m_nextTimestamp = AV_NOPTS_VALUE;
   m_draining = false;
+  std::fill(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), nullptr);
+}
+
+void CZeMpg2Codec::TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info) {
+  if (state == STATE_SEQUENCE) {
+    std::fill(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), nullptr);
+  } else if ((state == STATE_PICTURE || state == STATE_SLICE_1ST || state == STATE_PICTURE_2ND) &&
+             info->current_fbuf &&
+             !IsDecodedBuffer(info->current_fbuf)) {
+    m_decodedBuffers[m_nextTracked] = info->current_fbuf->buf[0];
+    m_nextTracked = (m_nextTracked + 1) % kTrackedBuffers;
+  }
+}
+
+bool CZeMpg2Codec::IsDecodedBuffer(const mpeg2_fbuf_t* buffer) const {
+  if (!buffer->buf[0] || !buffer->buf[1] || !buffer->buf[2]) return false;
+  return std::find(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), buffer->buf[0]) !=
+         std::end(m_decodedBuffers);
 }
 
 void CZeMpg2Codec::FeedPacket(const AVPacket* packet) {
@@ -70,12 +91,13 @@ int CZeMpg2Codec::Decode(AVCodecContext* context, AVFrame* frame, int* got,
   const mpeg2_info_t* info = mpeg2_info(m_decoder);
   for (;;) {
     mpeg2_state_t state = mpeg2_parse(m_decoder);
+    TrackDecodedBuffers(state, info);
     if (state == STATE_BUFFER) {
       if (PacketDts(packet) != AV_NOPTS_VALUE) m_nextTimestamp = packet->dts;
       return ConsumedBytes(packet);
     }
     bool pictureDone = state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END;
-    if (pictureDone && info->display_fbuf) {
+    if (pictureDone && info->display_fbuf && IsDecodedBuffer(info->display_fbuf)) {
       int result = HandleDisplayPicture(context, frame, got, packet);
       return result < 0 ? result : ConsumedBytes(packet);
     }
@@ -125,6 +147,10 @@ bool CZeMpg2Codec::CopyPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixel
   if (!source || !sequence) return false;
   int width = static_cast<int>(sequence->picture_width);
   int height = static_cast<int>(sequence->picture_height);
+  if (width <= 0 || height <= 0 || sequence->picture_width > sequence->width ||
+      sequence->picture_height > sequence->height) {
+    return false;
+  }
   *format = SequencePixelFormat(sequence);
   int size = av_image_get_buffer_size(*format, width, height, 1);
   if (size <= 0) return false;

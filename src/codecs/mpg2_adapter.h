@@ -36,6 +36,8 @@ private:
                            const AVPacket* packet);
   bool CopyPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixelFormat* format);
   void StampPicture(AVFrame* frame, const AVPacket* packet);
+  void TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info);
+  bool IsDecodedBuffer(const mpeg2_fbuf_t* buffer) const;
 
   mpeg2dec_t* m_decoder = nullptr;
   int64_t m_nextTimestamp = AV_NOPTS_VALUE;
@@ -47,4 +49,10 @@ private:
   // release the pictures it holds; it stays fed until real data arrives.
   uint8_t m_sequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
   bool m_draining = false;
+  // The frame buffers pictures were decoded into since the last sequence
+  // start or reset. On broken streams libmpeg2 can name a display buffer it
+  // never decoded into, or one it has freed since: only these are copied.
+  static constexpr int kTrackedBuffers = 4;
+  const uint8_t* m_decodedBuffers[kTrackedBuffers] = {};
+  int m_nextTracked = 0;
 };

@@ -33,6 +33,10 @@ CZeDecoder::CZeDecoder() : m_input(new CZeMediaInput()), m_packetPool(new CZePac
     m_flushPacket->data = reinterpret_cast<uint8_t*>(const_cast<char*>(kFlushData));
 }
 
+bool CZeDecoder::IsFlushPacket(const AVPacket* p) const {
+  return p && p->data == reinterpret_cast<const uint8_t*>(kFlushData);
+}
+
 CZeDecoder::CZeDecoder(const ZeWChar* path) : CZeDecoder() { m_lastError = InitializeDecoder(path); }
 
 CZeDecoder::~CZeDecoder() {
@@ -63,6 +67,8 @@ int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
     return -1;
   }
   ZeWStrCopy(m_filePath, ZE_MAX_PATH, path);
+  // A decoder opened before gives its decoders back before its contexts go.
+  closeAllDecoders();
   if (!openInput(utf8.c_str())) return -1;
 
   AVFormatContext* format = m_input->Format();
@@ -218,6 +224,10 @@ void CZeDecoder::ExitDecodeThread() {
     m_exitFlags[k] = true;
     m_wakeEvents[k].Set();
   }
+  closeAllDecoders();
+}
+
+void CZeDecoder::closeAllDecoders() {
   ZeCodecLibLock lock;
   for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) closeStreamDecoder(static_cast<ZeStreamKind>(k));
 }

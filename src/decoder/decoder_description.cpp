@@ -43,8 +43,8 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     writer.Append("\tVideo Decoder Resolution: %dx%d\n", c->width, c->height);
     writer.Append("\tVideo Display Resolution: %dx%d\n", GetVideoDisplayWidth(), c->height);
     writer.Append("\tVideo Bitrate: %dbps\n", static_cast<int>(c->bit_rate));
-    AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
-    ZeCodecTimeBase tb = ZeGetCodecTimeBase(m_input->Format(), stream, c);
+    ZeCodecTimeBase tb;
+    videoCodecTimeBase(&tb);
     // A stream without a frame rate has no time base to invert.
     double rate = tb.num > 0 ? 1.0 / (static_cast<double>(tb.num) / tb.den) : 0.0;
     writer.Append("\tVideo Frame Rate: %0.2f\n", rate);

@@ -96,42 +96,44 @@ int CZeDecoder::GetVideoDisplayWidth() {
 
 int CZeDecoder::GetVideoDisplayHeight() { return GetVideoCodecHeight(); }
 
-bool CZeDecoder::IsinterlaceEncoded() {
+bool CZeDecoder::videoCodecTimeBase(ZeCodecTimeBase* tb) {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  return c && c->ticks_per_frame == 2;
+  if (!c) return false;
+  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
+  *tb = ZeGetCodecTimeBase(m_input->Format(), stream, c);
+  return true;
+}
+
+bool CZeDecoder::IsinterlaceEncoded() {
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) && tb.ticksPerFrame == 2;
 }
 
 double CZeDecoder::GetVideoFrameRate() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  if (!c) return 0.0;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
-  double r = ZeCodecFrameRate(ZeGetCodecTimeBase(m_input->Format(), stream, c));
+  ZeCodecTimeBase tb;
+  if (!videoCodecTimeBase(&tb)) return 0.0;
+  double r = ZeCodecFrameRate(tb);
   if (r >= 1.0 && r <= 200.0) return r;
+  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
   r = ZeRationalToDouble(stream->r_frame_rate);
   if (r >= 1.0 && r <= 200.0) return r;
   return ZeRationalToDouble(stream->avg_frame_rate);
 }
 
 long long CZeDecoder::GetVideoFrameDuration() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  if (!c) return 0;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
-  return ZeCodecFrameDuration(ZeGetCodecTimeBase(m_input->Format(), stream, c));
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) ? ZeCodecFrameDuration(tb) : 0;
 }
 
 int CZeDecoder::GetVideoFrameDen() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  if (!c) return 0;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
-  ZeCodecTimeBase tb = ZeGetCodecTimeBase(m_input->Format(), stream, c);
+  ZeCodecTimeBase tb;
+  if (!videoCodecTimeBase(&tb)) return 0;
   return tb.ticksPerFrame == 2 ? tb.den / 2 : tb.den;
 }
 
 int CZeDecoder::GetVideoFrameNum() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  if (!c) return 0;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
-  return ZeGetCodecTimeBase(m_input->Format(), stream, c).num;
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) ? tb.num : 0;
 }
 
 int CZeDecoder::GetVideoBitrate() {

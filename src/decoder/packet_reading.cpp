@@ -9,10 +9,6 @@
 
 AVPacket* CZeDecoder::AllocPacket() { return m_packetPool->Acquire(); }
 
-bool CZeDecoder::IsFlushPacket(const AVPacket* p) const {
-  return p && m_flushPacket && p->data == m_flushPacket->data;
-}
-
 void CZeDecoder::ReleasePacket(AVPacket* p) {
   if (!p || IsFlushPacket(p)) return;
   m_packetPool->Release(p);

@@ -45,7 +45,7 @@ bool CZeDecoder::SetSubtitleStreamIndex(int index) {
   StopSubpDecoder();
   CZeAutoLock lock(chosen.codecLock);
   closeStreamDecoder(ZE_STREAM_KIND_SUBTITLE);
-  chosen.fileIndex = -1;
+  chooseFileIndex(ZE_STREAM_KIND_SUBTITLE, -1);
   return true;
 }
 
@@ -74,11 +74,7 @@ bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
     restoreAfterFailedSwitch(kind, previous);
     return false;
   }
-  // The demuxer drops packets of discarded streams: the new one must be read,
-  // the one it replaces no longer.
-  if (previous >= 0) setDiscardAll(previous, true);
-  setDiscardAll(f, false);
-  chosen.fileIndex = f;
+  chooseFileIndex(kind, f);
   if (info.usingStreamFormat)
     LogMessage(ZE_LOG_INFO, info.usingStreamFormat,
                ZeUtf16ToUtf8(streamName(kind, index)).c_str());
@@ -92,9 +88,22 @@ void CZeDecoder::restoreAfterFailedSwitch(ZeStreamKind kind, int previous) {
   if (previous < 0 || chosen.openFileIndex == previous) return;
   AVCodecContext* c = GetStreamCodecContext(previous, reinterpret_cast<void*>(-1));
   if (c && openKindDecoder(kind, c)) return;
-  chosen.fileIndex = -1;
-  // An unchosen video or audio stream is not read, as after opening.
-  if (kind != ZE_STREAM_KIND_SUBTITLE) setDiscardAll(previous, true);
+  chooseFileIndex(kind, -1);
+}
+
+// Under the packet lock, so that the reader routes each packet by one choice
+// and the demuxer never sees the discard levels change under it.
+void CZeDecoder::chooseFileIndex(ZeStreamKind kind, int f) {
+  CZeAutoLock lock(m_packetLock);
+  ZeChosenStream& chosen = m_streams[kind];
+  int previous = chosen.fileIndex;
+  chosen.fileIndex = f;
+  // The demuxer drops packets of discarded streams: a chosen stream must be
+  // read; a video or audio stream no longer chosen is not, as after opening,
+  // nor is a subtitle stream another one replaced.
+  if (previous >= 0 && previous != f && (f >= 0 || kind != ZE_STREAM_KIND_SUBTITLE))
+    setDiscardAll(previous, true);
+  if (f >= 0) setDiscardAll(f, false);
 }
 
 IZeDecoderInterface* CZeDecoder::Clone() {

@@ -6,6 +6,7 @@
 
 #include <duvizeziru/codecs/a52_codec.h>
 #include <duvizeziru/codecs/dts_codec.h>
+#include <duvizeziru/core/types.h>
 
 #include "codecs/codec_test_media.h"
 #include "support/log_capture.h"
@@ -219,12 +220,15 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{&kA52, "codecs/ac3_3f.ac3", 5, {L, R, U, U, C}},
                     // One rear channel: liba52's stereo down-mix.
                     StreamCase{&kA52, "codecs/ac3_2f1r.ac3", 2, {L, R}, 60.0, "stereo"},
+                    StreamCase{&kA52, "codecs/ac3_3f1r.ac3", 2, {L, R}, 60.0, "stereo"},
+                    StreamCase{&kA52, "codecs/ac3_50.ac3", 5, {L, C, R, LS, RS}},
                     StreamCase{&kA52, "codecs/ac3_51.ac3", 6, {L, R, LS, RS, C, LFE}},
                     // libdca plays this mono stream 0.14% softer than FFmpeg
                     // does (both match the encoded tone to 60.5 dB), which
                     // alone caps the difference at 57 dB.
                     StreamCase{&kDts, "codecs/dts_mono.dts", 5, {U, U, U, U, C}, 55.0},
                     StreamCase{&kDts, "codecs/dts_stereo.dts", 2, {L, R}},
+                    StreamCase{&kDts, "codecs/dts_50.dts", 5, {L, C, R, LS, RS}},
                     StreamCase{&kDts, "codecs/dts_51.dts", 6, {L, R, LS, RS, C, LFE}}),
     CaseName);
 

@@ -114,7 +114,7 @@ TEST_F(ZeDecoderOpenTest, BadInputsFailCleanly) {
       {"decoder_empty.mkv", -1, "Err Desci: Invalid data found when processing input, Err code: -1094995529"},
       {"decoder_plain.txt", -1, "Err Desci: Invalid data found when processing input, Err code: -1094995529"},
       {"decoder_truncated.mkv", -1, "Err Desci: Input/output error, Err code: -5"},
-      {"decoder_random.bin", -1, "Err Desci: Invalid argument, Err code: -22"},
+      {"decoder_random.bin", -1, "Err Desci: Invalid data found when processing input, Err code: -1094995529"},
       {".", -1, "Err Desci: Is a directory, Err code: -21"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,10 @@
 // Choosing other streams after opening, the built-in routes, and Clone.
 #include "decoder/decoder_probe.h"
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 namespace {
 
 using ZeStreamSwitchTest = ZeDecoderTest;
@@ -150,6 +154,22 @@ TEST_F(ZeStreamSwitchTest, CloneKeepsAudioAndSubtitleChoice) {
   ASSERT_TRUE(two->SetVideoStreamIndex(0));
   std::unique_ptr<IZeDecoderInterface> second(two->Clone());
   EXPECT_EQ(second->GetVideoStreamIndex(), 1);  // chosen by itself
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZeStreamSwitchTest, VideoDecodersUseFFmpegThreads) {
+  auto d = Open("decoder_h264_sar.mp4");
+  AVCodecContext* video = d->Context(d->GetVideoStreamFileIndex());
+  ASSERT_TRUE(avcodec_is_open(video));
+  // Asked for FFmpeg's automatic count: more than one wherever there are cores.
+  if (av_cpu_count() > 1) {
+    EXPECT_GT(video->thread_count, 1);
+  }
+  auto a = Open("decoder_two_audio.mka");
+  EXPECT_EQ(a->Context(a->GetAudioStreamFileIndex())->thread_count, 1);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(VideoFrameSampleRatio, FailedConversionKeepsTheNewRatio) {
   frame.SetSampleRatio(15, 16);
   EXPECT_FALSE(frame.SetFrameFormat(720, 480, ZE_PIX_FMT_VDPAU_H264));
   EXPECT_EQ(frame.GetFrameHeight(), 576);
-  EXPECT_EQ(frame.GetDisplayWidth(), 720 * 640 / 720 * 1);  // ratio already (720, 640)
+  EXPECT_EQ(frame.GetDisplayWidth(), 640);  // the ratio is already (720, 640)
   EXPECT_TRUE(frame.SetDisplayFormat(720, 576, ZE_PIX_FMT_YUV420P));
   EXPECT_DOUBLE_EQ(frame.GetSampleRatio(), 1.0);
 }
@@ -247,6 +247,17 @@ TEST(VideoFrameExtension, NonSquarePixelsBecomeSquareFirst) {
   EXPECT_EQ(pixel(frame, 0, 300, 4 * 896), 0);
 }
 
+TEST(VideoFrameExtension, RefusedSizeLeavesNonSquareFrame) {
+  CZeVideoFrame frame(704, 576, ZE_PIX_FMT_BGRA);
+  frame.SetSampleRatio(11, 12);
+  FrameState before(frame);
+  ZeLogCapture log;
+  EXPECT_FALSE(frame.ExtensionSize(4096, 576));
+  EXPECT_EQ(log.Count("Error Frame Size(4096x576)", ZE_LOG_ERROR), 1);
+  EXPECT_TRUE(FrameState(frame) == before);
+  EXPECT_EQ(frame.GetDisplayWidth(), 768);
+}
+
 TEST(VideoFrameExtension, LargerPictureIsCutToItsCentre) {
   CZeVideoFrame frame(64, 64, ZE_PIX_FMT_GRAY8);
   for (int r = 0; r < 64; ++r)
@@ -325,8 +336,10 @@ TEST(VideoFrameCopy, AssignmentCopiesPixelsAndEqualityIgnoresThem) {
   EXPECT_TRUE(copy == source);
   copy.SetTimestamp(1);
   EXPECT_FALSE(copy == source);
-  copy = copy;
+  const CZeVideoFrame& itself = copy;
+  copy = itself;
   EXPECT_EQ(pixel(copy, 0, 0, 0), 1);
+  EXPECT_EQ(copy.GetTimestamp(), 1);
 }
 
 TEST(VideoFrameAccess, PlaneIndexesOutsideTheRecord) {
@@ -374,14 +387,19 @@ TEST(VideoFrameFill, OversizePictureIsRefusedAndLeavesTheFrame) {
   EXPECT_TRUE(FrameState(frame) == before);
 }
 
-TEST(VideoFrameFill, PictureSmallerThanAskedIsRefused) {
+// Pictures that cannot supply the frame's planes would be read past their end.
+TEST(VideoFrameFill, PictureThatCannotFillTheFrameIsRefused) {
   ZeAVFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
+  ZeAVFramePtr grey = ZeMakeAVFrame(64, 48, AV_PIX_FMT_GRAY8, 9);
   CZeVideoFrame frame;
   ZeLogCapture log;
   EXPECT_FALSE(frame.CopyFromAVFrame(small.get(), 128, 96, 0, 0, ZE_PIX_FMT_YUV420P));
-  EXPECT_EQ(frame.GetDataSize(), 0);
-  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Count("Decoded picture(64x48, yuv420p) can't fill frame(128x96, yuv420p)", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(frame.CopyFromAVFrame(grey.get(), 64, 48, 0, 0, ZE_PIX_FMT_YUV420P));
+  EXPECT_EQ(log.Count("Decoded picture(64x48, gray) can't fill frame(64x48, yuv420p)", ZE_LOG_ERROR), 1);
   EXPECT_FALSE(frame.CopyFromAVFrame(nullptr, 64, 48, 0, 0, ZE_PIX_FMT_YUV420P));
+  EXPECT_EQ(frame.GetDataSize(), 0);
+  EXPECT_EQ(frame.GetPixFormat(), ZE_PIX_FMT_BGRA);
 }
 
 TEST(VideoFrameFill, CopiesPlanesAndTakesTheRatio) {

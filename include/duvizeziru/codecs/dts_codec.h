@@ -4,7 +4,7 @@
 // audio decoding thread, under the audio codec lock).
 #pragma once
 
-#include <duvizeziru/core/types.h>
+#include <duvizeziru/core/export.h>
 
 struct AVCodecContext;
 struct AVPacket;

@@ -4,7 +4,7 @@
 // video decoding thread, under the video codec lock).
 #pragma once
 
-#include <duvizeziru/core/types.h>
+#include <duvizeziru/core/export.h>
 
 struct AVCodecContext;
 struct AVFrame;

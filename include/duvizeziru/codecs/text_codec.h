@@ -5,7 +5,7 @@
 // time per context (the subtitle decoding thread).
 #pragma once
 
-#include <duvizeziru/core/types.h>
+#include <duvizeziru/core/export.h>
 
 struct AVCodecContext;
 struct AVPacket;

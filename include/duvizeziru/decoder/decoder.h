@@ -11,6 +11,7 @@
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame_queue.h>
 
@@ -21,6 +22,7 @@ struct AVSubtitle;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
+struct ZeCodecTimeBase;
 class CZePacketPool;
 
 // The three kinds of stream a decoder chooses; indexes the per-kind members.
@@ -230,12 +232,16 @@ private:
   bool setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c);
   bool openWithFFmpeg(ZeStreamKind kind, int fileIndex, AVCodecContext* c);
   void closeStreamDecoder(ZeStreamKind kind);
+  void closeAllDecoders();
   bool setStreamIndex(ZeStreamKind kind, int index);
   void restoreAfterFailedSwitch(ZeStreamKind kind, int previous);
+  void chooseFileIndex(ZeStreamKind kind, int fileIndex);
   void setDiscardAll(int fileIndex, bool discardAll);
   bool startKind(ZeStreamKind kind);
   const ZeWChar* streamName(ZeStreamKind kind, int index);
   AVCodecContext* chosenContext(ZeStreamKind kind);
+  // The video context's time base by the frame-rate rule; false without one.
+  bool videoCodecTimeBase(ZeCodecTimeBase* tb);
   long long streamLength(ZeStreamKind kind);
   long long streamTimeStamp(ZeStreamKind kind, long long t);
   double streamTimebase(ZeStreamKind kind);

@@ -23,16 +23,20 @@ make codecs/mpeg2_ps.mpg -f lavfi -i testsrc=s=176x120:r=25:d=1 \
   -f lavfi -i "$(codecs_tones stereo 2)" \
   -c:v mpeg2video -g 12 -bf 2 -q:v 4 -c:a ac3 -b:a 96k -f vob
 
-# AC-3: mono (mode 1), stereo (2), three front (3), two front one rear (4), 5.1 (7 with LFE).
+# AC-3: mono (mode 1), stereo (2), three front (3), one rear channel (4 and
+# 5), five channels (7) and 5.1 (7 with LFE).
 make codecs/ac3_mono.ac3 -f lavfi -i "$(codecs_tones mono 1)" -c:a ac3 -b:a 64k
 make codecs/ac3_stereo.ac3 -f lavfi -i "$(codecs_tones stereo 2)" -c:a ac3 -b:a 96k
 make codecs/ac3_3f.ac3 -f lavfi -i "$(codecs_tones 3.0 3)" -c:a ac3 -b:a 128k
 make codecs/ac3_2f1r.ac3 -f lavfi -i "$(codecs_tones "3.0(back)" 3)" -c:a ac3 -b:a 128k
+make codecs/ac3_3f1r.ac3 -f lavfi -i "$(codecs_tones 4.0 4)" -c:a ac3 -b:a 128k
+make codecs/ac3_50.ac3 -f lavfi -i "$(codecs_tones "5.0(side)" 5)" -c:a ac3 -b:a 320k
 make codecs/ac3_51.ac3 -f lavfi -i "$(codecs_tones 5.1 6)" -c:a ac3 -b:a 192k
 
-# DTS (the encoder is experimental): mono, stereo, 5.1.
+# DTS (the encoder is experimental): mono, stereo, 5.0, 5.1.
 make codecs/dts_mono.dts -f lavfi -i "$(codecs_tones mono 1)" -c:a dca -strict -2 -b:a 256k
 make codecs/dts_stereo.dts -f lavfi -i "$(codecs_tones stereo 2)" -c:a dca -strict -2 -b:a 320k
+make codecs/dts_50.dts -f lavfi -i "$(codecs_tones "5.0(side)" 5)" -c:a dca -strict -2 -b:a 768k
 make codecs/dts_51.dts -f lavfi -i "$(codecs_tones 5.1 6)" -c:a dca -strict -2 -b:a 768k
 
 # Text subtitles: a SubRip file with markup, and the same cues as a raw

@@ -47,9 +47,12 @@ made decoder_data_only.ts || {
 # A path with non-ASCII characters.
 made "decoder_ünïcödé_文字.mkv" || cp decoder_two_video.mkv "decoder_ünïcödé_文字.mkv"
 
-# Broken inputs: the first 300 bytes of a file, random bytes, nothing, text.
+# Broken inputs: the first 300 bytes of a file, nothing, text.
 made decoder_truncated.mkv || head -c 300 decoder_two_video.mkv > decoder_truncated.mkv
-made decoder_random.bin || head -c 4096 /dev/urandom > decoder_random.bin
+# Random bytes, the same on every run: seeded white noise as raw 8-bit samples.
+make decoder_random.bin \
+  -f lavfi -i anoisesrc=seed=7:sample_rate=8000:duration=0.512:color=white:amplitude=1 \
+  -f u8 -ac 1
 made decoder_empty.mkv || : > decoder_empty.mkv
 made decoder_plain.txt || printf 'This is not a media file.\nJust two lines of text.\n' > decoder_plain.txt
 
