@@ -19,11 +19,13 @@ struct Running {
   std::chrono::steady_clock::time_point start;
 };
 
-pid_t spawn(const std::string& self, const BatchJob& job, const std::vector<std::string>& extra,
-            int& errFd) {
+pid_t spawn(const std::string& self, const std::vector<std::string>& global, const BatchJob& job,
+            const std::vector<std::string>& extra, int& errFd) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  std::vector<std::string> args = {self, "convert", job.input, job.output};
+  std::vector<std::string> args = {self};
+  args.insert(args.end(), global.begin(), global.end());
+  args.insert(args.end(), {"convert", job.input, job.output});
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -73,7 +75,8 @@ int DefaultBatchJobs() {
   return cores > 1 ? static_cast<int>(cores / 2) : 1;
 }
 
-std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<BatchJob>& jobs,
+std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
+                                  const std::vector<BatchJob>& jobs,
                                   const std::vector<std::string>& extraArgs, int parallel) {
   std::vector<BatchResult> results(jobs.size());
   std::map<pid_t, Running> running;
@@ -82,7 +85,7 @@ std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<Bat
   while (next < jobs.size() || !running.empty()) {
     while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
       int errFd = -1;
-      pid_t pid = spawn(self, jobs[next], extraArgs, errFd);
+      pid_t pid = spawn(self, globalArgs, jobs[next], extraArgs, errFd);
       if (pid < 0) {
         results[next].errorText = "could not start a conversion process";
       } else {

@@ -20,7 +20,8 @@ struct BatchResult {
 // (decoding threads, the encoder's own threads), so half the cores, at least 1.
 int DefaultBatchJobs();
 
-// Runs `self convert IN OUT extraArgs...` for every job, at most jobs at a
-// time. Results are in job order.
-std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<BatchJob>& jobs,
+// Runs `self globalArgs... convert IN OUT extraArgs...` for every job, at
+// most parallel at a time. Results are in job order.
+std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
+                                  const std::vector<BatchJob>& jobs,
                                   const std::vector<std::string>& extraArgs, int parallel);

@@ -1,0 +1,81 @@
+#include <stdio.h>
+
+#include <nlohmann/json.hpp>
+
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+
+#include "commands.h"
+#include "options.h"
+#include "source.h"
+
+using nlohmann::json;
+
+namespace {
+
+json streamJson(const StreamReport& s) {
+  json j = {{"index", s.index}, {"kind_index", s.kindIndex}, {"type", s.type},
+            {"name", s.name},   {"codec", s.codec}};
+  if (s.type == "video" && s.detailed) {
+    j["width"] = s.width;
+    j["height"] = s.height;
+    j["display_width"] = s.displayWidth;
+    j["frame_rate"] = s.frameRate;
+    j["interlaced"] = s.interlaced;
+    j["bitrate"] = s.bitrate;
+    j["length_seconds"] = s.lengthSeconds;
+  } else if (s.type == "audio" && s.detailed) {
+    j["sample_rate"] = s.sampleRate;
+    j["channels"] = s.channels;
+    j["sample_format"] = s.sampleFormat;
+    j["bitrate"] = s.bitrate;
+    j["length_seconds"] = s.lengthSeconds;
+  }
+  if (s.type != "unknown") j["chosen"] = s.chosen;
+  return j;
+}
+
+void printStream(const StreamReport& s) {
+  printf("  #%d %s", s.index, s.type.c_str());
+  if (s.kindIndex >= 0) printf(" %d", s.kindIndex);
+  if (!s.name.empty()) printf(" \"%s\"", s.name.c_str());
+  if (!s.codec.empty()) printf(": %s", s.codec.c_str());
+  if (s.type == "video" && s.detailed) {
+    printf(", %dx%d (shown %dx%d), %.3f fps%s, %d bps, %.2f s", s.width, s.height, s.displayWidth,
+           s.height, s.frameRate, s.interlaced ? ", interlaced" : "", s.bitrate, s.lengthSeconds);
+  } else if (s.type == "audio" && s.detailed) {
+    printf(", %d Hz, %d channels, %s, %d bps, %.2f s", s.sampleRate, s.channels,
+           s.sampleFormat.c_str(), s.bitrate, s.lengthSeconds);
+  } else if (s.type != "unknown" && !s.detailed) {
+    printf(" (no decoder)");
+  }
+  printf("%s\n", s.chosen ? "  [chosen]" : "");
+}
+
+}  // namespace
+
+int CmdInfo(CommandContext& c) {
+  CliOptions o(c.argc, c.argv, c.first, {}, {"--json"});
+  if (!o.ok()) return Fail(kExitUsage, o.error());
+  if (o.positional().size() != 1) return Fail(kExitUsage, "usage: duvizeziru info FILE [--json]");
+  const std::string& path = o.positional()[0];
+  std::string error;
+  std::unique_ptr<CZeDecoder> decoder = OpenSource(path, error);
+  if (!decoder) return Fail(kExitFailed, error);
+
+  std::vector<StreamReport> streams = CollectStreams(*decoder);
+  double length = decoder->GetFileLength() / 1e7;
+  long long size = decoder->GetFileSize();
+  std::string description = ZeUtf16ToUtf8(decoder->getDecoderDescri());
+  if (o.has("--json")) {
+    json j = {{"path", path}, {"size_bytes", size}, {"length_seconds", length},
+              {"description", description}, {"streams", json::array()}};
+    for (const StreamReport& s : streams) j["streams"].push_back(streamJson(s));
+    printf("%s\n", j.dump(2).c_str());
+    return kExitOk;
+  }
+  printf("%s\n  size %lld bytes, length %.2f s\n", path.c_str(), size, length);
+  for (const StreamReport& s : streams) printStream(s);
+  printf("\n%s\n", description.c_str());
+  return kExitOk;
+}

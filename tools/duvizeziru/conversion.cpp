@@ -1,0 +1,395 @@
+#include "conversion.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/subtitle_frame.h>
+#include <duvizeziru/frames/video_frame.h>
+#include <duvizeziru/muxer/muxer.h>
+#include <duvizeziru/profiles/encode_context.h>
+#include <duvizeziru/profiles/muxer_context.h>
+
+std::atomic<bool> g_stopConversion{false};
+
+namespace {
+
+const int64_t kUnits = ZE_TIME_UNITS_PER_SECOND;
+const int64_t kNoEnd = INT64_MAX;
+// Silence is handed to the encoder in blocks of this many samples.
+const int kSilenceBlock = 1024;
+// Consecutive encoder failures after which the conversion gives up.
+const int kMaxWriteFailures = 25;
+
+int64_t toUnits(double seconds) { return static_cast<int64_t>(seconds * kUnits + 0.5); }
+
+int bytesPerSample(ZeSampleFormat format) {
+  switch (format) {
+    case ZE_SAMPLE_FMT_U8: return 1;
+    case ZE_SAMPLE_FMT_S16: return 2;
+    case ZE_SAMPLE_FMT_S32: case ZE_SAMPLE_FMT_FLT: return 4;
+    case ZE_SAMPLE_FMT_DBL: return 8;
+    default: return 0;
+  }
+}
+
+class Conversion {
+public:
+  Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
+             const ConversionOptions& options);
+  ~Conversion();
+  ConversionResult run();
+
+private:
+  CZeVideoFrame* fetchVideo();
+  CZeAudioFrame* fetchAudio();
+  bool seekToStart(int64_t start);
+  void processVideo(CZeVideoFrame* frame);
+  void processAudio(CZeAudioFrame* frame);
+  void writeHeldUntil(int64_t limit);
+  void writeSilenceUntil(int64_t outputTime);
+  void prepareHeld(int64_t at);
+  void blendSubtitle(int64_t at);
+  void releaseSubtitles(bool all, int64_t before);
+  void finish();
+  int64_t slotTime(int64_t k) const {
+    return m_t0 + static_cast<int64_t>(static_cast<__int128>(k) * m_num * kUnits / m_den);
+  }
+  double doneSeconds() const;
+
+  CZeDecoder& m_decoder;
+  CZeMuxer& m_muxer;
+  const ConversionOptions& m_options;
+  ConversionResult m_result;
+  ProgressReporter m_progress;
+
+  bool m_videoOut = false, m_audioOut = false, m_videoIn = false, m_audioIn = false;
+  bool m_videoEnded = false, m_audioEnded = false;  // the decoder has no more
+  bool m_videoDone = false, m_audioDone = false;    // the output needs no more
+  int m_num = 1, m_den = 25;  // output frame duration in seconds, num/den
+  int64_t m_t0 = 0, m_tEnd = kNoEnd;
+  int64_t m_sourceFrameDuration = 0;
+
+  CZeVideoFrame* m_pendingVideo = nullptr;
+  CZeAudioFrame* m_pendingAudio = nullptr;
+  CZeVideoFrame* m_held = nullptr;
+  int64_t m_heldTs = 0;
+  int64_t m_lastVideoEnd = 0;  // source time the last picture covers up to
+  int64_t m_written = 0;       // pictures written
+  int m_writeFailures = 0;
+
+  int64_t m_audioOutEnd = 0;   // output time up to which audio was handed on
+  int64_t m_lastAudioTs = ZE_NOPTS_VALUE;
+  CZeAudioFrame m_silence;
+  int m_silenceRate = 0, m_silenceChannels = 0;
+  int64_t m_silenceSamples = 0;
+
+  std::vector<CZeSubtitleFrame*> m_subtitles;
+};
+
+Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
+                       const ConversionOptions& options)
+    : m_decoder(decoder), m_muxer(muxer), m_options(options),
+      m_progress(options.progress, 0) {
+  CZeEncodecContext* video = profile.getUsedVideoCodec();
+  CZeEncodecContext* audio = profile.getUsedAudioCodec();
+  m_videoIn = decoder.VideoStreamValidate();
+  m_audioIn = decoder.AudioStreamValidate();
+  m_videoOut = video && video->getCodecInterlID() != 0;
+  m_audioOut = audio && audio->getCodecInterlID() != 0;
+  if (m_videoOut) {
+    m_num = video->getUsedFramerateNum();
+    m_den = video->getUsedFramerateDen();
+    if (m_num < 1 || m_den < 1) {
+      m_num = 1;
+      m_den = 25;
+    }
+  }
+  if (m_audioOut) {
+    m_silenceRate = audio->getUsedSamplerate();
+    m_silenceChannels = audio->getUsedChannel();
+  }
+  m_sourceFrameDuration = decoder.GetVideoFrameDuration();
+  if (m_sourceFrameDuration <= 0) m_sourceFrameDuration = kUnits * m_num / m_den;
+}
+
+Conversion::~Conversion() {
+  if (m_pendingVideo) m_pendingVideo->SignalSemaSucceed();
+  if (m_pendingAudio) m_pendingAudio->SignalSemaSucceed();
+  if (m_held) m_held->SignalSemaSucceed();
+  releaseSubtitles(true, 0);
+}
+
+CZeVideoFrame* Conversion::fetchVideo() {
+  if (m_videoEnded || !m_videoIn || !m_videoOut) return nullptr;
+  CZeVideoFrame* f = m_decoder.GetNextVideoFrame();
+  if (!f) m_videoEnded = true;
+  return f;
+}
+
+CZeAudioFrame* Conversion::fetchAudio() {
+  if (m_audioEnded || !m_audioIn || !m_audioOut) return nullptr;
+  CZeAudioFrame* f = m_decoder.GetNextAudioFrame();
+  if (!f) m_audioEnded = true;
+  return f;
+}
+
+// The library's seek lands on a key frame at or after the time asked: seek
+// earlier and earlier until the first frame delivered is not after start.
+bool Conversion::seekToStart(int64_t start) {
+  bool byVideo = m_videoIn && m_videoOut;
+  int64_t back = kUnits;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    int64_t target = std::max<int64_t>(0, start - back);
+    if (!m_decoder.SeekMediaFile(target)) return false;
+    m_videoEnded = m_audioEnded = false;
+    if (byVideo) {
+      CZeVideoFrame* f = fetchVideo();
+      if (!f) return true;
+      if (f->GetTimestamp() <= start || target == 0) {
+        m_pendingVideo = f;
+        return true;
+      }
+      f->SignalSemaSucceed();
+    } else {
+      CZeAudioFrame* f = fetchAudio();
+      if (!f) return true;
+      if (f->GetTimestamp() <= start || target == 0) {
+        m_pendingAudio = f;
+        return true;
+      }
+      f->SignalSemaSucceed();
+    }
+    back *= 4;
+  }
+  return true;
+}
+
+void Conversion::releaseSubtitles(bool all, int64_t before) {
+  auto keep = m_subtitles.begin();
+  for (CZeSubtitleFrame* s : m_subtitles) {
+    if (all || s->GetDisplayEndTime() <= before) {
+      s->SignalSemaSucceed();
+    } else {
+      *keep++ = s;
+    }
+  }
+  m_subtitles.erase(keep, m_subtitles.end());
+}
+
+void Conversion::blendSubtitle(int64_t at) {
+  while (CZeSubtitleFrame* s = m_decoder.GetNextSubtitleFrame()) m_subtitles.push_back(s);
+  releaseSubtitles(false, at);
+  for (CZeSubtitleFrame* s : m_subtitles) {
+    int64_t start = s->GetDisplayStartTime();
+    if (start != ZE_NOPTS_VALUE && start <= at && at < s->GetDisplayEndTime()) {
+      s->BlendSubtitle(m_held);
+      return;
+    }
+  }
+}
+
+void Conversion::prepareHeld(int64_t at) {
+  if (m_options.deinterlace) m_held->Deinterlace();
+  if (m_options.burnSubtitles) blendSubtitle(at);
+}
+
+void Conversion::writeSilenceUntil(int64_t outputTime) {
+  if (!m_audioOut || m_silenceRate < 1 || m_silenceChannels < 1) return;
+  int frameBytes = m_silenceChannels * 2;
+  while (m_audioOutEnd < outputTime) {
+    int64_t missing = (outputTime - m_audioOutEnd) * m_silenceRate / kUnits + 1;
+    int samples = static_cast<int>(std::min<int64_t>(kSilenceBlock, missing));
+    if (m_silence.GetSampleRate() != m_silenceRate || m_silence.GetChannel() != m_silenceChannels)
+      m_silence.SetDecodeFormat(m_silenceRate, ZE_SAMPLE_FMT_S16, m_silenceChannels);
+    memset(m_silence.GetDataPointer(), 0, static_cast<size_t>(samples) * frameBytes);
+    m_silence.SetDecodeDataSize(samples * frameBytes);
+    m_silence.SetTimestamp(m_audioOutEnd);
+    m_muxer.writeAudioFrame(&m_silence);
+    m_silenceSamples += samples;
+    m_result.audioSamples += samples;
+    m_audioOutEnd += static_cast<int64_t>(samples) * kUnits / m_silenceRate;
+  }
+}
+
+void Conversion::writeHeldUntil(int64_t limit) {
+  int64_t half = kUnits * m_num / m_den / 2;
+  while (!m_videoDone && slotTime(m_written) < limit - half) {
+    int64_t slot = slotTime(m_written);
+    if (slot >= m_tEnd || g_stopConversion.load()) {
+      m_videoDone = true;
+      break;
+    }
+    if (m_muxer.writeVideoFrame(m_held) == 1) {
+      m_writeFailures = 0;
+    } else if (++m_writeFailures >= kMaxWriteFailures) {
+      m_result.error = "the video encoder keeps failing";
+      m_videoDone = m_audioDone = true;
+      break;
+    }
+    ++m_written;
+    // A source without audio gets silence alongside its pictures.
+    if (!m_audioIn) writeSilenceUntil(slotTime(m_written) - m_t0);
+    m_progress.update(doneSeconds(), m_written);
+  }
+}
+
+void Conversion::processVideo(CZeVideoFrame* frame) {
+  int64_t ts = frame->GetTimestamp();
+  if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
+  if (m_held) {
+    writeHeldUntil(ts);
+    m_held->SignalSemaSucceed();
+  }
+  m_held = frame;
+  m_heldTs = ts;
+  m_lastVideoEnd = ts + m_sourceFrameDuration;
+  prepareHeld(std::max(ts, slotTime(m_written)));
+}
+
+void Conversion::processAudio(CZeAudioFrame* frame) {
+  int64_t ts = frame->GetTimestamp();
+  int rate = frame->GetSampleRate();
+  int frameBytes = frame->GetChannel() * bytesPerSample(frame->GetSampleFormat());
+  if (rate < 1 || frameBytes < 1) return;
+  if (ts == ZE_NOPTS_VALUE) ts = m_lastAudioTs == ZE_NOPTS_VALUE ? m_t0 : m_lastAudioTs;
+  int samples = frame->GetDataSize() / frameBytes;
+  int64_t duration = static_cast<int64_t>(samples) * kUnits / rate;
+  m_lastAudioTs = ts + duration;
+  if (ts + duration <= m_t0) return;
+  if (ts >= m_tEnd) {
+    m_audioDone = true;
+    return;
+  }
+  if (ts < m_t0) {
+    // Cut to the sample at the start time.
+    int skip = static_cast<int>((m_t0 - ts) * rate / kUnits);
+    skip = std::min(skip, samples);
+    uint8_t* data = frame->GetDataPointer();
+    memmove(data, data + static_cast<size_t>(skip) * frameBytes,
+            static_cast<size_t>(samples - skip) * frameBytes);
+    samples -= skip;
+    ts = m_t0;
+  }
+  if (m_tEnd != kNoEnd && ts + static_cast<int64_t>(samples) * kUnits / rate > m_tEnd)
+    samples = static_cast<int>((m_tEnd - ts) * rate / kUnits);
+  if (samples <= 0) return;
+  frame->SetDecodeDataSize(samples * frameBytes);
+  frame->SetTimestamp(ts - m_t0);
+  m_muxer.writeAudioFrame(frame);
+  m_result.audioSamples += samples;
+  m_audioOutEnd = std::max(m_audioOutEnd, ts - m_t0 + static_cast<int64_t>(samples) * kUnits / rate);
+  if (!m_videoOut) m_progress.update(doneSeconds(), 0);
+}
+
+double Conversion::doneSeconds() const {
+  if (m_videoOut) return static_cast<double>(slotTime(m_written) - m_t0) / kUnits;
+  return static_cast<double>(m_audioOutEnd) / kUnits;
+}
+
+// Ends both streams together: the last picture is shown until the longer of
+// the two ends (within the cut), and audio is padded with silence to the
+// video's end.
+void Conversion::finish() {
+  int64_t end = std::max(m_lastVideoEnd, m_audioOutEnd + m_t0);
+  if (m_tEnd != kNoEnd) end = std::min(end, m_tEnd);
+  if (m_held && !g_stopConversion.load()) {
+    int64_t half = kUnits * m_num / m_den / 2;
+    writeHeldUntil(end + half);
+    if (m_written == 0) {  // a single picture still makes a one-picture video
+      m_videoDone = false;
+      writeHeldUntil(slotTime(1) + half);
+    }
+  }
+  if (m_videoOut && m_written > 0) writeSilenceUntil(slotTime(m_written) - m_t0);
+}
+
+ConversionResult Conversion::run() {
+  if (m_videoOut && !m_videoIn) {
+    m_result.error = "the input has no video stream";
+    return m_result;
+  }
+  m_decoder.StartDecoder();
+  int64_t start = m_options.startSeconds > 0 ? toUnits(m_options.startSeconds) : 0;
+  if (start > 0 && !seekToStart(start)) {
+    m_result.error = "cannot seek to the start time";
+    return m_result;
+  }
+  if (!m_pendingVideo) m_pendingVideo = fetchVideo();
+  if (!m_pendingAudio) m_pendingAudio = fetchAudio();
+  if (!m_pendingVideo && !m_pendingAudio && (m_videoOut || m_audioIn)) {
+    m_result.error = start > 0 ? "nothing to convert after the start time" : "no frame could be decoded";
+    return m_result;
+  }
+  if (start > 0) {
+    m_t0 = start;
+  } else {
+    int64_t v = m_pendingVideo ? m_pendingVideo->GetTimestamp() : ZE_NOPTS_VALUE;
+    int64_t a = m_pendingAudio ? m_pendingAudio->GetTimestamp() : ZE_NOPTS_VALUE;
+    m_t0 = v == ZE_NOPTS_VALUE ? (a == ZE_NOPTS_VALUE ? 0 : a) : (a == ZE_NOPTS_VALUE ? v : std::min(v, a));
+  }
+  if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
+  double total = m_options.durationSeconds >= 0
+                     ? m_options.durationSeconds
+                     : static_cast<double>(m_decoder.GetFileLength() - m_t0) / kUnits;
+  m_progress = ProgressReporter(m_options.progress, total);
+
+  while (!g_stopConversion.load()) {
+    bool videoNext = m_pendingVideo && !m_videoDone;
+    bool audioNext = m_pendingAudio && !m_audioDone;
+    if (videoNext && audioNext) {
+      videoNext = m_pendingVideo->GetTimestamp() <= m_pendingAudio->GetTimestamp();
+      audioNext = !videoNext;
+    }
+    if (videoNext) {
+      CZeVideoFrame* f = m_pendingVideo;
+      m_pendingVideo = nullptr;
+      processVideo(f);
+      if (!m_videoDone) m_pendingVideo = fetchVideo();
+    } else if (audioNext) {
+      processAudio(m_pendingAudio);
+      m_pendingAudio->SignalSemaSucceed();
+      m_pendingAudio = m_audioDone ? nullptr : fetchAudio();
+    } else {
+      break;
+    }
+  }
+  m_result.interrupted = g_stopConversion.load();
+  finish();
+  m_result.videoFrames = m_written;
+  m_result.seconds = doneSeconds();
+  bool finished = m_muxer.finishMuxer();
+  if (!finished && m_result.error.empty()) m_result.error = "the output file could not be finished";
+  m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
+  m_progress.finish(m_result.seconds, m_written, m_result.ok);
+  return m_result;
+}
+
+}  // namespace
+
+ConversionResult RunConversion(CZeDecoder& decoder, CZeMuxerContext& profile,
+                               const std::string& outputPath, const ConversionOptions& options) {
+  ConversionResult result;
+  std::u16string path = ZeUtf8ToUtf16(outputPath);
+  CZeMuxer* muxer = new CZeMuxer(path.c_str(), &profile);
+  if (!muxer->isMuxerOK()) {
+    delete muxer;
+    remove(outputPath.c_str());
+    result.error = "cannot write " + outputPath;
+    return result;
+  }
+  {
+    Conversion conversion(decoder, *muxer, profile, options);
+    result = conversion.run();
+  }
+  delete muxer;
+  // A file the muxer could not finish is not left half-written; an
+  // interrupted one is kept, finished and playable up to that point.
+  if (!result.ok && !result.interrupted) remove(outputPath.c_str());
+  return result;
+}

@@ -1,0 +1,348 @@
+#include "profile_builder.h"
+
+#include <stdio.h>
+#include <strings.h>
+
+#include <cmath>
+
+#include <duvizeziru/api/availability.h>
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/profiles/encode_context.h>
+#include <duvizeziru/profiles/muxer_context.h>
+
+const char* const kSourceFrameRateName = "source";
+
+namespace {
+
+// Handhelds play at most this picture; larger sources are fitted inside it.
+const int kDpgMaxWidth = 256;
+const int kDpgMaxHeight = 192;
+
+const int kCodecRanges[][2] = {{0, 38}, {4096, 4116}, {8192, 8194}};
+
+template <class Record>
+void setName(Record& record, const std::string& name) {
+  ZeWStrCopy(record.name, ZE_PROFILE_NAME_UNITS, ZeUtf8ToUtf16(name).c_str());
+}
+
+std::string bitrateName(int bps) {
+  char text[32];
+  if (bps >= 1000000 && bps % 100000 == 0) {
+    snprintf(text, sizeof(text), "%g Mbps", bps / 1e6);
+  } else {
+    snprintf(text, sizeof(text), "%d kbps", bps / 1000);
+  }
+  return text;
+}
+
+// Frame duration for a frames-per-second text: the NTSC family is 1001-based.
+bool frameDuration(const std::string& fps, int& num, int& den) {
+  if (fps == kSourceFrameRateName) {
+    num = 1001;  // what hosts that do not follow the source get
+    den = 30000;
+    return true;
+  }
+  if (fps == "23.976") { num = 1001; den = 24000; return true; }
+  if (fps == "29.97") { num = 1001; den = 30000; return true; }
+  if (fps == "59.94") { num = 1001; den = 60000; return true; }
+  char* end = nullptr;
+  long v = strtol(fps.c_str(), &end, 10);
+  if (*end != '\0' || v < 1 || v > 240) return false;
+  num = 1;
+  den = static_cast<int>(v);
+  return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  char tail = 0;
+  return sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) == 2 && width > 0 && height > 0;
+}
+
+template <class List>
+int indexOf(const List& list, const typename List::value_type& value) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == value) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+CZeEncodecContext* buildVideo(const CatalogueVideo& v, CZeMuxerContext* owner, std::string& error) {
+  ZeCodecID codec = CodecByName(v.codec);
+  if (codec == ZE_CODEC_NONE) {
+    error = "unknown video codec '" + v.codec + "'";
+    return nullptr;
+  }
+  auto* context = new CZeEncodecContext(codec, owner);
+  for (const std::string& r : v.resolutions) {
+    ZeRational entry = {};
+    int w = 0, h = 0;
+    if (strcasecmp(r.c_str(), "auto") != 0 && !parseSize(r, w, h)) {
+      error = "bad resolution '" + r + "'";
+      delete context;
+      return nullptr;
+    }
+    entry.num = h;
+    entry.den = w;
+    setName(entry, r);
+    context->addSupportResolution(&entry);
+  }
+  for (const std::string& f : v.frameRates) {
+    ZeRational entry = {};
+    if (!frameDuration(f, entry.num, entry.den)) {
+      error = "bad frame rate '" + f + "'";
+      delete context;
+      return nullptr;
+    }
+    setName(entry, f);
+    context->addSupportFramerate(&entry);
+  }
+  for (int b : v.bitrates) {
+    ZeElement entry = {b, {}};
+    setName(entry, bitrateName(b));
+    context->addSupportBitrate(&entry);
+  }
+  context->setDefaultResolution(indexOf(v.resolutions, v.defaultResolution));
+  context->setDefaultFramerate(indexOf(v.frameRates, v.defaultFrameRate));
+  context->setDefaultBitrate(indexOf(v.bitrates, v.defaultBitrate));
+  context->setEncodedProfile(v.profile);
+  context->setInterlaceEncoded(v.interlaced);
+  return context;
+}
+
+ZeSampleFormat sampleFormatByName(const std::string& name) {
+  static const char* const names[] = {"u8", "s16", "s32", "flt", "dbl"};
+  for (int i = 0; i < 5; ++i) {
+    if (name == names[i]) return static_cast<ZeSampleFormat>(i);
+  }
+  return ZE_SAMPLE_FMT_NONE;
+}
+
+CZeEncodecContext* buildAudio(const CatalogueAudio& a, CZeMuxerContext* owner, std::string& error) {
+  ZeCodecID codec = CodecByName(a.codec);
+  if (codec == ZE_CODEC_NONE) {
+    error = "unknown audio codec '" + a.codec + "'";
+    return nullptr;
+  }
+  auto* context = new CZeEncodecContext(codec, owner);
+  for (int r : a.sampleRates) {
+    ZeElement entry = {r, {}};
+    setName(entry, std::to_string(r) + " Hz");
+    context->addSupportSamplerate(&entry);
+  }
+  for (int c : a.channels) {
+    ZeElement entry = {c, {}};
+    setName(entry, c == 1 ? "mono" : c == 2 ? "stereo" : std::to_string(c) + " channels");
+    context->addSupportChannel(&entry);
+  }
+  for (int b : a.bitrates) {
+    ZeElement entry = {b, {}};
+    setName(entry, bitrateName(b));
+    context->addSupportBitrate(&entry);
+  }
+  for (const std::string& f : a.sampleFormats) {
+    ZeSampleFormat format = sampleFormatByName(f);
+    if (format == ZE_SAMPLE_FMT_NONE) {
+      error = "bad sample format '" + f + "'";
+      delete context;
+      return nullptr;
+    }
+    context->addSupportSampleFormat(format);
+  }
+  context->setDefaultSamplerate(indexOf(a.sampleRates, a.defaultSampleRate));
+  context->setDefaultChannel(indexOf(a.channels, a.defaultChannels));
+  context->setDefaultBitrate(indexOf(a.bitrates, a.defaultBitrate));
+  context->setDefaultSampleFormat(0);
+  return context;
+}
+
+std::string allowedBitrates(const CZeEncodecContext& c) {
+  std::string list;
+  for (int i = 0; i < c.getSupportBitrateCount(); ++i) {
+    list += (i ? ", " : "") + std::to_string(c.getSupportBitrate(i));
+  }
+  return list;
+}
+
+bool chooseBitrate(CZeEncodecContext& c, long long bps, const char* option, std::string& error) {
+  for (int i = 0; i < c.getSupportBitrateCount(); ++i) {
+    if (c.getSupportBitrate(i) == bps) {
+      c.setUsedBitrate(i);
+      return true;
+    }
+  }
+  error = std::string(option) + " " + std::to_string(bps) + " is not offered by this profile; allowed: " +
+          allowedBitrates(c);
+  return false;
+}
+
+bool isAuto(const CZeEncodecContext& c, int index) {
+  std::string name = ZeUtf16ToUtf8(c.getSupportResolutionName(index));
+  return strcasecmp(name.c_str(), "auto") == 0;
+}
+
+bool chooseSize(CZeEncodecContext& c, int width, int height, std::string& error) {
+  int autoIndex = -1;
+  std::string allowed;
+  for (int i = 0; i < c.getSupportResolutionCount(); ++i) {
+    if (isAuto(c, i)) {
+      autoIndex = i;
+      continue;
+    }
+    if (c.getSupportResolutionWidth(i) == width && c.getSupportResolutionHeight(i) == height) {
+      c.setUsedResolution(i);
+      return true;
+    }
+    allowed += (allowed.empty() ? "" : ", ") + ZeUtf16ToUtf8(c.getSupportResolutionName(i));
+  }
+  if (autoIndex < 0) {
+    error = "--size " + std::to_string(width) + "x" + std::to_string(height) +
+            " is not offered by this profile; allowed: " + allowed;
+    return false;
+  }
+  c.setUsedResolution(autoIndex);
+  c.setUsedResolution(width & ~1, height & ~1);
+  return true;
+}
+
+// The source's display size, kept within what the container's players take.
+void autoSize(const CZeMuxerContext& profile, const SourceFacts& source, int& width, int& height) {
+  width = source.displayWidth;
+  height = source.height;
+  if (profile.getMuxerID() == ZE_MUXER_DPG && (width > kDpgMaxWidth || height > kDpgMaxHeight)) {
+    double scale = std::min(double(kDpgMaxWidth) / width, double(kDpgMaxHeight) / height);
+    width = static_cast<int>(width * scale + 0.5);
+    height = static_cast<int>(height * scale + 0.5);
+  }
+  width &= ~1;
+  height &= ~1;
+  if (width < 2) width = 2;
+  if (height < 2) height = 2;
+}
+
+void followSourceRate(CZeEncodecContext& c, double sourceFps) {
+  int chosen = c.getUsedFramerateIndex();
+  if (chosen < 0 || ZeUtf16ToUtf8(c.getSupportFrameRateName(chosen)) != kSourceFrameRateName) return;
+  int best = -1;
+  double bestDistance = 0;
+  for (int i = 0; i < c.getSupportFramerateCount(); ++i) {
+    if (ZeUtf16ToUtf8(c.getSupportFrameRateName(i)) == kSourceFrameRateName) continue;
+    double fps = double(c.getSupportFrameRateDen(i)) / c.getSupportFrameRateNum(i);
+    double distance = std::fabs(fps - sourceFps);
+    if (best < 0 || distance < bestDistance - 1e-9) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  if (best >= 0) c.setUsedFramerate(best);
+}
+
+}  // namespace
+
+ZeCodecID CodecByName(const std::string& name) {
+  for (const auto& range : kCodecRanges) {
+    for (int id = range[0]; id <= range[1]; ++id) {
+      CZeEncodecContext probe(static_cast<ZeCodecID>(id), nullptr);
+      if (strcasecmp(ZeUtf16ToUtf8(probe.getCodecName()).c_str(), name.c_str()) == 0)
+        return static_cast<ZeCodecID>(id);
+    }
+  }
+  return ZE_CODEC_NONE;
+}
+
+int MuxerByName(const std::string& name) {
+  if (name == "dvd") return ZE_MUXER_DVD;
+  if (name == "dvd-scale") return ZE_MUXER_DVD_SCALE;
+  if (name == "vcd") return ZE_MUXER_VCD;
+  if (name == "svcd") return ZE_MUXER_SVCD;
+  if (name == "mpg") return ZE_MUXER_MPG;
+  const int ranges[][2] = {{0, 24}, {4096, 4109}};
+  std::string ext = "." + name;
+  for (const auto& range : ranges) {
+    for (int id = range[0]; id <= range[1]; ++id) {
+      CZeMuxerContext probe(static_cast<ZeMuxerID>(id), 0, 0);
+      if (ZeUtf16ToUtf8(probe.getMuxerExtension()) == ext) return id;
+    }
+  }
+  return -1;
+}
+
+CZeMuxerContext* BuildProfile(const CatalogueProfile& entry, std::string& error) {
+  int container = MuxerByName(entry.container);
+  if (container < 0) {
+    error = "profile " + entry.name + " names an unknown container '" + entry.container + "'";
+    return nullptr;
+  }
+  auto* profile = new CZeMuxerContext(static_cast<ZeMuxerID>(container), 0, 0);
+  profile->setLongName(ZeUtf8ToUtf16(entry.name).c_str());
+  profile->setDesci(ZeUtf8ToUtf16(entry.title).c_str());
+  if (entry.norm == "pal") profile->setUsedNorm(ZE_NORM_PAL);
+  if (entry.norm == "ntsc") profile->setUsedNorm(ZE_NORM_NTSC);
+  if (entry.pixelAspect == "4:3") profile->setUsedPixAspect(ZE_PIX_ASPECT_4_3);
+  if (entry.pixelAspect == "16:9") profile->setUsedPixAspect(ZE_PIX_ASPECT_16_9);
+  for (const CatalogueVideo& v : entry.video) {
+    CZeEncodecContext* c = buildVideo(v, profile, error);
+    if (!c) break;
+    profile->addVideoEncodeContext(c);
+  }
+  for (const CatalogueAudio& a : entry.audio) {
+    if (!error.empty()) break;
+    CZeEncodecContext* c = buildAudio(a, profile, error);
+    if (!c) break;
+    profile->addAudioEncodeContext(c);
+  }
+  if (!error.empty()) {
+    error = "profile " + entry.name + ": " + error;
+    delete profile;
+    return nullptr;
+  }
+  profile->setDefaultVideoEncodec(0);
+  profile->setDefaultAudioEncodec(0);
+  return profile;
+}
+
+std::string ProfileUnavailableReason(const CatalogueProfile& entry) {
+  if (!entry.unavailable.empty()) return entry.unavailable;
+  int container = MuxerByName(entry.container);
+  if (container < 0 || !ZeIsMuxerAvailable(static_cast<ZeMuxerID>(container)))
+    return "FFmpeg here cannot write the " + entry.container + " container";
+  for (const CatalogueVideo& v : entry.video) {
+    if (!ZeIsCodecEncoderAvailable(CodecByName(v.codec))) return "no " + v.codec + " encoder here";
+  }
+  for (const CatalogueAudio& a : entry.audio) {
+    if (!ZeIsCodecEncoderAvailable(CodecByName(a.codec))) return "no " + a.codec + " encoder here";
+  }
+  return "";
+}
+
+bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const ProfileChoices& choices,
+                std::string& error) {
+  CZeEncodecContext* video = profile.getUsedVideoCodec();
+  CZeEncodecContext* audio = profile.getUsedAudioCodec();
+  if (video) {
+    if (choices.width > 0 && !chooseSize(*video, choices.width, choices.height, error)) return false;
+    if (choices.videoBitrate > 0 && !chooseBitrate(*video, choices.videoBitrate, "--bitrate", error))
+      return false;
+    if (choices.quality >= 0) video->setCodecQuality(static_cast<ZeCodecQuality>(choices.quality));
+    int chosen = video->getUsedResolutionIndex();
+    if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
+      int w, h;
+      autoSize(profile, source, w, h);
+      video->setUsedResolution(w, h);
+    }
+    followSourceRate(*video, source.frameRate);
+  } else if (choices.width > 0 || choices.videoBitrate > 0) {
+    error = "this profile writes no video: --size and --bitrate do not apply";
+    return false;
+  }
+  if (audio) {
+    if (choices.audioBitrate > 0 &&
+        !chooseBitrate(*audio, choices.audioBitrate, "--audio-bitrate", error))
+      return false;
+    if (choices.quality >= 0 && !video)
+      audio->setCodecQuality(static_cast<ZeCodecQuality>(choices.quality));
+  } else if (choices.audioBitrate > 0) {
+    error = "this profile writes no audio: --audio-bitrate does not apply";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,131 @@
+#include "source.h"
+
+#include <algorithm>
+#include <set>
+
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+
+namespace {
+
+std::string text(const ZeWChar* s) { return s ? ZeUtf16ToUtf8(s) : std::string(); }
+
+void readVideo(CZeDecoder& d, StreamReport& r) {
+  r.codec = text(d.GetVideoCodecName());
+  r.width = d.GetVideoCodecWidth();
+  r.height = d.GetVideoCodecHeight();
+  r.displayWidth = d.GetVideoDisplayWidth();
+  // The exact rate, from the frame duration (the library's own rate reads
+  // 29.0 for 29.97 material).
+  long long duration = d.GetVideoFrameDuration();
+  r.frameRate = duration > 0 ? 1e7 / duration : d.GetVideoFrameRate();
+  r.interlaced = d.IsinterlaceEncoded();
+  r.bitrate = d.GetVideoBitrate();
+  r.lengthSeconds = d.GetVideoLength() / 1e7;
+}
+
+void readAudio(CZeDecoder& d, StreamReport& r) {
+  r.codec = text(d.GetAudioCodecName());
+  r.sampleRate = d.GetAudioSampleRate();
+  r.channels = d.GetAudioSampleChannel();
+  r.sampleFormat = SampleFormatName(d.GetAudioSampleFormat());
+  r.bitrate = d.GetAudioBitrate();
+  r.lengthSeconds = d.GetAudioLength() / 1e7;
+}
+
+struct KindOps {
+  const char* type;
+  int (CZeDecoder::*count)();
+  const ZeWChar* (CZeDecoder::*name)(int);
+  int (CZeDecoder::*chosenIndex)();
+  int (CZeDecoder::*fileIndex)();
+  bool (CZeDecoder::*choose)(int);
+  void (*read)(CZeDecoder&, StreamReport&);
+};
+
+void readSubtitle(CZeDecoder& d, StreamReport& r) { r.codec = text(d.GetSubtitleCodecName()); }
+
+const KindOps kKinds[] = {
+    {"video", &CZeDecoder::GetVideoStreamCount, &CZeDecoder::GetVideoStreamName,
+     &CZeDecoder::GetVideoStreamIndex, &CZeDecoder::GetVideoStreamFileIndex,
+     &CZeDecoder::SetVideoStreamIndex, readVideo},
+    {"audio", &CZeDecoder::GetAudioStreamCount, &CZeDecoder::GetAudioStreamName,
+     &CZeDecoder::GetAudioStreamIndex, &CZeDecoder::GetAudioStreamFileIndex,
+     &CZeDecoder::SetAudioStreamIndex, readAudio},
+    {"subtitle", &CZeDecoder::GetSubtitleStreamCount, &CZeDecoder::GetSubtitleStreamName,
+     &CZeDecoder::GetSubtitleStreamIndex, &CZeDecoder::GetSubtitleStreamFileIndex,
+     &CZeDecoder::SetSubtitleStreamIndex, readSubtitle},
+};
+
+}  // namespace
+
+const char* SampleFormatName(int format) {
+  static const char* const names[] = {"u8", "s16", "s32", "flt", "dbl"};
+  return format >= 0 && format < 5 ? names[format] : "none";
+}
+
+std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& error) {
+  std::u16string wide = ZeUtf8ToUtf16(path);
+  std::unique_ptr<CZeDecoder> decoder(new CZeDecoder(wide.c_str()));
+  unsigned rc = decoder->getLastError();
+  if (rc == 0 && decoder->IsvalidateMediaFile()) return decoder;
+  if (rc == 4) {
+    error = path + ": the file's streams cannot be read (damaged or not a media file)";
+  } else {
+    error = path + ": cannot open as a media file (missing, unreadable, or no stream we can decode)";
+  }
+  return nullptr;
+}
+
+SourceFacts ReadSourceFacts(CZeDecoder& d) {
+  SourceFacts f;
+  f.hasVideo = d.VideoStreamValidate();
+  if (f.hasVideo) {
+    f.displayWidth = d.GetVideoDisplayWidth();
+    f.height = d.GetVideoDisplayHeight();
+    double duration = d.GetVideoFrameDuration() / 1e7;
+    f.frameRate = duration > 0 ? 1.0 / duration : d.GetVideoFrameRate();
+  }
+  f.hasAudio = d.AudioStreamValidate();
+  if (f.hasAudio) {
+    f.sampleRate = d.GetAudioSampleRate();
+    f.channels = d.GetAudioSampleChannel();
+  }
+  return f;
+}
+
+std::vector<StreamReport> CollectStreams(CZeDecoder& d) {
+  std::vector<StreamReport> reports;
+  std::set<int> known;
+  for (const KindOps& kind : kKinds) {
+    int original = (d.*kind.chosenIndex)();
+    int count = (d.*kind.count)();
+    for (int i = 0; i < count; ++i) {
+      StreamReport r;
+      r.type = kind.type;
+      r.kindIndex = i;
+      r.name = text((d.*kind.name)(i));
+      r.chosen = i == original;
+      if ((d.*kind.choose)(i) && (d.*kind.chosenIndex)() == i) {
+        r.index = (d.*kind.fileIndex)();
+        r.detailed = true;
+        kind.read(d, r);
+      }
+      known.insert(r.index);
+      reports.push_back(r);
+    }
+    if (count > 0) (d.*kind.choose)(original);
+  }
+  int total = static_cast<int>(reports.size()) + d.GetUnknownStreamCount();
+  for (int f = 0; f < total; ++f) {
+    if (known.count(f)) continue;
+    StreamReport r;
+    r.type = "unknown";
+    r.index = f;
+    reports.push_back(r);
+  }
+  std::stable_sort(reports.begin(), reports.end(), [](const StreamReport& a, const StreamReport& b) {
+    return a.index < b.index;
+  });
+  return reports;
+}

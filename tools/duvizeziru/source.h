@@ -1,0 +1,38 @@
+// Opening an input and reporting what it holds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "profile_builder.h"
+
+class CZeDecoder;
+
+// Opens path; null with a user-facing error when it cannot be read.
+std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& error);
+
+SourceFacts ReadSourceFacts(CZeDecoder& decoder);
+
+struct StreamReport {
+  int index = -1;      // file index
+  int kindIndex = -1;  // index among the streams of its kind
+  std::string type;    // video, audio, subtitle, unknown
+  std::string name;
+  std::string codec;
+  bool detailed = false;  // the stream's decoder opened and the facts below are read
+  int width = 0, height = 0, displayWidth = 0;
+  double frameRate = 0;
+  bool interlaced = false;
+  int sampleRate = 0, channels = 0;
+  std::string sampleFormat;
+  int bitrate = 0;
+  double lengthSeconds = 0;
+  bool chosen = false;
+};
+
+// Every stream of the file with its facts. Each stream is chosen in turn to
+// read them, and the original choice is restored.
+std::vector<StreamReport> CollectStreams(CZeDecoder& decoder);
+
+const char* SampleFormatName(int format);
