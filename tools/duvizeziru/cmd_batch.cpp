@@ -22,7 +22,7 @@ std::string baseName(const std::string& path) {
 
 int CmdBatch(CommandContext& c) {
   const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs",
-                                        "--size", "--bitrate", "--audio-bitrate", "--quality"};
+                                        "--size", "--bitrate", "--audio-bitrate", "--quality", "--frame-rate"};
   CliOptions o(c.argc, c.argv, c.first, valued, {"--deinterlace"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
   if (o.positional().empty() || !o.has("--output-dir"))
@@ -44,7 +44,7 @@ int CmdBatch(CommandContext& c) {
   for (const std::string& in : o.positional()) list.push_back({in, dir + "/" + baseName(in) + ext});
   std::vector<std::string> extra = {"--progress", "none"};
   for (const char* name : {"--profile", "--profile-blob", "--size", "--bitrate", "--audio-bitrate",
-                           "--quality"}) {
+                           "--quality", "--frame-rate"}) {
     if (o.has(name)) extra.insert(extra.end(), {name, o.get(name)});
   }
   if (o.has("--deinterlace")) extra.push_back("--deinterlace");

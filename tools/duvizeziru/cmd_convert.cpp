@@ -12,7 +12,7 @@
 namespace {
 
 const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", "--bitrate",
-                                       "--audio-bitrate", "--quality", "--audio-stream",
+                                       "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace"};
 
@@ -41,6 +41,7 @@ bool readChoices(CliOptions& o, ProfileChoices& choices, std::string& error) {
     error = o.error();
     return false;
   }
+  choices.frameRate = o.get("--frame-rate");
   if (o.has("--quality") && !parseQuality(o.get("--quality"), choices.quality)) {
     error = "--quality is one of highest, high, normal, low, lowest";
     return false;

@@ -49,7 +49,7 @@ int usage(FILE* out) {
           "convert options:\n"
           "  --profile NAME | --profile-blob FILE   output profile (default mp4-h264-aac)\n"
           "  --size WxH  --bitrate BPS  --audio-bitrate BPS\n"
-          "  --quality highest|high|normal|low|lowest\n"
+          "  --quality highest|high|normal|low|lowest  --frame-rate FPS\n"
           "  --audio-stream N  --subtitle-stream N  (N counts the streams of that kind from 0)\n"
           "  --burn-subtitles  --deinterlace  --start SECONDS  --duration SECONDS\n"
           "  --progress bar|json|none\n");

@@ -175,6 +175,24 @@ bool chooseBitrate(CZeEncodecContext& c, long long bps, const char* option, std:
   return false;
 }
 
+bool chooseFrameRate(CZeEncodecContext& c, const std::string& wanted, std::string& error) {
+  char* end = nullptr;
+  double fps = strtod(wanted.c_str(), &end);
+  bool numeric = end && *end == '\0' && fps > 0;
+  std::string allowed;
+  for (int i = 0; i < c.getSupportFramerateCount(); ++i) {
+    std::string name = ZeUtf16ToUtf8(c.getSupportFrameRateName(i));
+    double entryFps = double(c.getSupportFrameRateDen(i)) / c.getSupportFrameRateNum(i);
+    if (name == wanted || (numeric && name != kSourceFrameRateName && std::fabs(entryFps - fps) < 0.01)) {
+      c.setUsedFramerate(i);
+      return true;
+    }
+    allowed += (allowed.empty() ? "" : ", ") + name;
+  }
+  error = "--frame-rate " + wanted + " is not offered by this profile; allowed: " + allowed;
+  return false;
+}
+
 bool isAuto(const CZeEncodecContext& c, int index) {
   std::string name = ZeUtf16ToUtf8(c.getSupportResolutionName(index));
   return strcasecmp(name.c_str(), "auto") == 0;
@@ -323,6 +341,7 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
     if (choices.videoBitrate > 0 && !chooseBitrate(*video, choices.videoBitrate, "--bitrate", error))
       return false;
     if (choices.quality >= 0) video->setCodecQuality(static_cast<ZeCodecQuality>(choices.quality));
+    if (!choices.frameRate.empty() && !chooseFrameRate(*video, choices.frameRate, error)) return false;
     int chosen = video->getUsedResolutionIndex();
     if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
       int w, h;
@@ -330,8 +349,8 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
       video->setUsedResolution(w, h);
     }
     followSourceRate(*video, source.frameRate);
-  } else if (choices.width > 0 || choices.videoBitrate > 0) {
-    error = "this profile writes no video: --size and --bitrate do not apply";
+  } else if (choices.width > 0 || choices.videoBitrate > 0 || !choices.frameRate.empty()) {
+    error = "this profile writes no video: --size, --bitrate and --frame-rate do not apply";
     return false;
   }
   if (audio) {

@@ -40,6 +40,7 @@ struct ProfileChoices {
   long long videoBitrate = 0;  // --bitrate
   long long audioBitrate = 0;  // --audio-bitrate
   int quality = -1;            // --quality as a ZeCodecQuality, -1 when not given
+  std::string frameRate;       // --frame-rate: an entry's name or frames per second
 };
 
 // Applies the user's choices to the chosen encoders, then the source-dependent

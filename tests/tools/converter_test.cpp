@@ -1,0 +1,265 @@
+// The converter end to end: the real program on real files, its outputs read
+// back by ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "support/test_paths.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+struct CliRun {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+CliRun cli(const std::string& args) {
+  CliRun r;
+  r.output = ZeRunCommand(program() + " " + args + " 2>&1", &r.status);
+  return r;
+}
+
+json probe(const std::string& path) {
+  int status = 0;
+  std::string out = ZeRunCommand("ffprobe -v error -count_frames -show_streams -show_format -of json " +
+                                     quote(path),
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  return json::parse(out, nullptr, false);
+}
+
+const json* streamOf(const json& p, const std::string& type) {
+  for (const json& s : p["streams"])
+    if (s.value("codec_type", "") == type) return &s;
+  return nullptr;
+}
+
+double num(const json& s, const char* key) {
+  if (!s.contains(key)) return NAN;
+  return s[key].is_string() ? std::stod(s[key].get<std::string>()) : s[key].get<double>();
+}
+
+double rate(const json& s) {
+  std::string r = s.value("r_frame_rate", "0/1");
+  return std::stod(r.substr(0, r.find('/'))) / std::stod(r.substr(r.find('/') + 1));
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+struct RateCase {
+  const char* source;
+  double sourceSeconds;
+  const char* outRate;
+  double outFps;
+};
+
+class ConverterRates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(ConverterRates, ConstantRateVideoInStepWithAudio) {
+  const RateCase& c = GetParam();
+  std::string out = ZeTestOutputPath(std::string("rate_") + c.outRate + "_" + c.source);
+  CliRun r = cli("convert " + quote(ZeTestDataPath(c.source)) + " " + quote(out) +
+              " --profile mp4-h264-aac --frame-rate " + c.outRate + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = probe(out);
+  const json* v = streamOf(p, "video");
+  const json* a = streamOf(p, "audio");
+  ASSERT_TRUE(v && a) << p.dump();
+  double frames = num(*v, "nb_read_frames");
+  double fps = rate(*v);
+  EXPECT_NEAR(fps, c.outFps, 0.01);
+  double videoSeconds = frames / fps;
+  EXPECT_NEAR(videoSeconds, c.sourceSeconds, 1.0 / fps + 1e-6) << "video length within one frame";
+  EXPECT_NEAR(frames, std::round(c.sourceSeconds * c.outFps), 1.0);
+  double audioSeconds = num(*a, "nb_read_frames") * 1024.0 / num(*a, "sample_rate");
+  EXPECT_NEAR(audioSeconds, videoSeconds, 2048.0 / num(*a, "sample_rate"))
+      << "audio and video end together";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SourcesAndOutputs, ConverterRates,
+    ::testing::Values(RateCase{"converter_rate_24000_1001.mp4", 2.002, "25", 25.0},
+                      RateCase{"converter_rate_24000_1001.mp4", 2.002, "29.97", 29.97},
+                      RateCase{"converter_rate_25.mp4", 2.0, "25", 25.0},
+                      RateCase{"converter_rate_25.mp4", 2.0, "29.97", 29.97},
+                      RateCase{"converter_rate_30000_1001.mp4", 2.002, "25", 25.0},
+                      RateCase{"converter_rate_30000_1001.mp4", 2.002, "29.97", 29.97}));
+
+// Grey thumbnails of pictures, for telling which source picture came out.
+std::vector<unsigned char> greyPictures(const std::string& path, const std::string& select) {
+  std::string raw = ZeTestOutputPath("grey.raw");
+  int status = 0;
+  ZeRunCommand("ffmpeg -v error -y -i " + quote(path) + " -vf \"" + select +
+                   "scale=40x30,format=gray\" -f rawvideo " + quote(raw),
+               &status);
+  std::ifstream in(raw, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double difference(const unsigned char* a, const unsigned char* b) {
+  double sum = 0;
+  for (int i = 0; i < 40 * 30; ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / (40 * 30);
+}
+
+TEST(Converter, StartAndDurationCutToTheFrame) {
+  std::string source = ZeTestDataPath("converter_rate_25.mp4");
+  std::string out = ZeTestOutputPath("cut.mp4");
+  CliRun r = cli("convert " + quote(source) + " " + quote(out) +
+              " --profile mp4-h264-aac --frame-rate 25 --start 0.52 --duration 1 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = probe(out);
+  const json* v = streamOf(p, "video");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(num(*v, "nb_read_frames"), 25);
+  // The first picture written is source picture 13 (0.52 s), not a neighbour.
+  std::vector<unsigned char> first = greyPictures(out, "select=eq(n\\,0),");
+  std::vector<unsigned char> src = greyPictures(source, "select=between(n\\,12\\,14),");
+  ASSERT_EQ(first.size(), 1200u);
+  ASSERT_EQ(src.size(), 3600u);
+  double d12 = difference(first.data(), src.data());
+  double d13 = difference(first.data(), src.data() + 1200);
+  double d14 = difference(first.data(), src.data() + 2400);
+  EXPECT_LT(d13, d12);
+  EXPECT_LT(d13, d14);
+}
+
+TEST(Converter, SavedProfileBlobGivesTheSameOutput) {
+  std::string blob = ZeTestOutputPath("dvd.profile");
+  CliRun save = cli("profile save dvd-pal " + quote(blob));
+  ASSERT_EQ(save.status, 0) << save.output;
+  CliRun show = cli("profile show " + quote(blob) + " --json");
+  ASSERT_EQ(show.status, 0) << show.output;
+  json shown = json::parse(show.output.substr(show.output.find('{')), nullptr, false);
+  EXPECT_EQ(shown.value("name", ""), "dvd-pal");
+
+  std::string source = ZeTestDataPath("converter_rate_30000_1001.mp4");
+  std::string byName = ZeTestOutputPath("by_name.mpg");
+  std::string byBlob = ZeTestOutputPath("by_blob.mpg");
+  ASSERT_EQ(cli("convert " + quote(source) + " " + quote(byName) + " --profile dvd-pal --progress none").status, 0);
+  ASSERT_EQ(cli("convert " + quote(source) + " " + quote(byBlob) + " --profile-blob " + quote(blob) +
+                " --progress none").status, 0);
+  json a = probe(byName), b = probe(byBlob);
+  for (const char* type : {"video", "audio"}) {
+    const json* sa = streamOf(a, type);
+    const json* sb = streamOf(b, type);
+    ASSERT_TRUE(sa && sb) << type;
+    for (const char* key : {"codec_name", "width", "height", "r_frame_rate", "sample_rate", "channels",
+                            "nb_read_frames"}) {
+      EXPECT_EQ(sa->value(key, json()), sb->value(key, json())) << type << " " << key;
+    }
+  }
+  const json* v = streamOf(a, "video");
+  EXPECT_EQ(v->value("codec_name", ""), "mpeg2video");
+  EXPECT_EQ(v->value("width", 0), 720);
+  EXPECT_EQ(v->value("height", 0), 576);
+}
+
+TEST(Converter, SourceWithoutAudioGetsASilentTrack) {
+  std::string out = ZeTestOutputPath("silent.mp4");
+  CliRun r = cli("convert " + quote(ZeTestDataPath("converter_video_only.mkv")) + " " + quote(out) +
+              " --profile mp4-h264-aac --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = probe(out);
+  const json* v = streamOf(p, "video");
+  const json* a = streamOf(p, "audio");
+  ASSERT_TRUE(v && a) << p.dump();
+  double videoSeconds = num(*v, "nb_read_frames") / rate(*v);
+  double audioSeconds = num(*a, "nb_read_frames") * 1024.0 / num(*a, "sample_rate");
+  EXPECT_NEAR(videoSeconds, 2.0, 0.05);
+  EXPECT_NEAR(audioSeconds, videoSeconds, 2048.0 / num(*a, "sample_rate"));
+}
+
+TEST(Converter, DpgOutputReadsBack) {
+  std::string out = ZeTestOutputPath("demo.dpg");
+  CliRun r = cli("convert " + quote(ZeTestDataPath("converter_rate_25.mp4")) + " " + quote(out) +
+              " --profile dpg --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 48u);
+  auto u32 = [&](size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  };
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "DPG2");
+  uint32_t frames = u32(4), videoOffset = u32(28), videoSize = u32(32);
+  EXPECT_EQ(u32(12), 32000u) << "handhelds want 32 kHz";
+  EXPECT_EQ(u32(8), 20u * 256) << "the profile's default 20 frames per second";
+  EXPECT_EQ(frames, 40u) << "two seconds at 20 frames per second";
+  std::string video = ZeTestOutputPath("demo.m1v");
+  {
+    std::ofstream v(video, std::ios::binary);
+    v.write(reinterpret_cast<const char*>(bytes.data() + videoOffset), videoSize);
+  }
+  int status = 0;
+  std::string count = ZeRunCommand("ffprobe -v error -f mpegvideo -count_frames -show_entries "
+                                   "stream=nb_read_frames,width,height -of csv=p=0 " + quote(video), &status);
+  EXPECT_EQ(count, "256,192," + std::to_string(frames) + "\n");
+}
+
+TEST(Converter, ClearErrorsAndNoHalfWrittenFiles) {
+  std::string source = quote(ZeTestDataPath("converter_rate_25.mp4"));
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+    std::string leftBehind;
+  };
+  std::string unwritable = "/nonexistent-folder/out.mp4";
+  std::string audioOnly = quote(ZeTestDataPath("converter_audio_only.mp3"));
+  const Case cases[] = {
+      {"convert " + source + " " + ZeTestOutputPath("x.mp4") + " --profile no-such", 1,
+       "unknown profile 'no-such'; profiles: mp4-h264-aac", ""},
+      {"convert /nonexistent.mp4 " + ZeTestOutputPath("y.mp4"), 1, "cannot open as a media file", ""},
+      {"convert " + source + " " + unwritable, 1, "cannot write /nonexistent-folder/out.mp4", unwritable},
+      {"convert " + audioOnly + " " + ZeTestOutputPath("z.mp4"), 1, "audio profiles: ", ""},
+      {"convert " + source + " " + ZeTestOutputPath("w.mpg") + " --profile dvd-ntsc --size 640x360", 2,
+       "allowed: 720x480, 704x480, 352x480", ZeTestOutputPath("w.mpg")},
+      {"convert " + source + " " + ZeTestOutputPath("v.mp4") + " --frame-rate 31", 2,
+       "--frame-rate 31 is not offered", ""},
+      {"convert " + source, 2, "usage: duvizeziru convert", ""},
+  };
+  for (const Case& c : cases) {
+    CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    if (!c.leftBehind.empty()) EXPECT_FALSE(exists(c.leftBehind)) << c.leftBehind;
+  }
+}
+
+TEST(Converter, AudioOnlyProfilesAndInfoJson) {
+  std::string out = ZeTestOutputPath("tone.mp3");
+  CliRun r = cli("convert " + quote(ZeTestDataPath("converter_audio_only.mp3")) + " " + quote(out) +
+              " --profile mp3 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  CliRun info = cli("info " + quote(out) + " --json");
+  ASSERT_EQ(info.status, 0) << info.output;
+  json j = json::parse(info.output, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << info.output;
+  for (const char* key : {"path", "size_bytes", "length_seconds", "description", "streams"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  ASSERT_EQ(j["streams"].size(), 1u);
+  const json& s = j["streams"][0];
+  EXPECT_EQ(s["type"], "audio");
+  EXPECT_EQ(s["kind_index"], 0);
+  EXPECT_EQ(s["sample_rate"], 44100);
+  EXPECT_NEAR(j["length_seconds"].get<double>(), 2.04, 0.1);
+}
+
+}  // namespace
