@@ -252,8 +252,9 @@ TEST(Converter, AudioOnlyProfilesAndInfoJson) {
   ASSERT_EQ(info.status, 0) << info.output;
   json j = json::parse(info.output, nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << info.output;
-  for (const char* key : {"path", "size_bytes", "length_seconds", "description", "streams"})
+  for (const char* key : {"path", "size_bytes", "length_seconds", "description", "streams"}) {
     EXPECT_TRUE(j.contains(key)) << key;
+  }
   ASSERT_EQ(j["streams"].size(), 1u);
   const json& s = j["streams"][0];
   EXPECT_EQ(s["type"], "audio");
