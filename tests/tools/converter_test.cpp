@@ -239,7 +239,9 @@ TEST(Converter, ClearErrorsAndNoHalfWrittenFiles) {
     CliRun r = cli(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
-    if (!c.leftBehind.empty()) EXPECT_FALSE(exists(c.leftBehind)) << c.leftBehind;
+    if (!c.leftBehind.empty()) {
+      EXPECT_FALSE(exists(c.leftBehind)) << c.leftBehind;
+    }
   }
 }
 
