@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the converter and runs it.
+# Installs what is needed, builds the converter and converts the bundled
+# sample (MPEG-2 video, 5.1 AC-3, a subtitle track) to MP4 and to DPG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,5 +9,22 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target duvizeziru_cli
 
 bin=./build/bin/duvizeziru
-echo "== duvizeziru formats"
-"$bin" formats
+sample=tests/data/demo-sample.mkv
+out=build/demo
+mkdir -p "$out"
+
+echo "== the sample"
+"$bin" info "$sample"
+echo
+echo "== to MP4 (H.264 + AAC), subtitles burnt in"
+"$bin" convert "$sample" "$out/demo.mp4" --profile mp4-h264-aac --burn-subtitles --progress none
+"$bin" info "$out/demo.mp4"
+echo
+echo "== to DPG for the Nintendo DS"
+"$bin" convert "$sample" "$out/demo.dpg" --profile dpg --progress none
+"$bin" info "$out/demo.dpg"
+echo
+echo "== a snapshot at 1.5 s"
+"$bin" snapshot "$sample" "$out/demo.png" --at 1.5
+echo
+echo "Outputs are in $out/"
