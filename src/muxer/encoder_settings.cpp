@@ -177,7 +177,10 @@ void ZeApplyEncoderSettings(const ZeEncoderSettings& settings, const ZeContainer
       applyVideo(settings, container, encoder, encoderOptions, containerOptions);
       break;
     case ZE_MUX_STREAM_AUDIO: applyAudio(settings, encoder); break;
-    case ZE_MUX_STREAM_SUBTITLE: break;
+    case ZE_MUX_STREAM_SUBTITLE:
+      // Subtitle times are microseconds throughout.
+      encoder->time_base = AV_TIME_BASE_Q;
+      break;
   }
   if (container.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }
