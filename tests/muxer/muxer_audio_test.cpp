@@ -13,9 +13,12 @@ class ZeMuxerAudio : public ::testing::Test {
 protected:
   void SetUp() override {
     ZeInitialiduVizezIru();
-    open(ZE_CODEC_MP2, ZE_MUXER_MP2, "audio.mp2");
+    open(ZE_CODEC_MP2, ZE_MUXER_MP2, ".mp2");
   }
-  void open(ZeCodecID codec, ZeMuxerID container, const std::string& name) {
+  // Each test writes its own file: ctest runs them side by side.
+  void open(ZeCodecID codec, ZeMuxerID container, const std::string& extension) {
+    const std::string name =
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + extension;
     ZeTestAudio a;
     a.codec = codec;
     m_profile = ZeMakeProfile(container, nullptr, &a);
@@ -120,7 +123,7 @@ TEST_F(ZeMuxerAudio, FinishWithNothingWaitingWritesNoExtraFrame) {
 }
 
 TEST_F(ZeMuxerAudio, PcmKeepsExactlyTheSamplesGiven) {
-  open(ZE_CODEC_PCM_S16LE, ZE_MUXER_WAV, "tail.wav");
+  open(ZE_CODEC_PCM_S16LE, ZE_MUXER_WAV, ".wav");
   write(392, 0);
   EXPECT_TRUE(m_muxer->finishMuxer());
   std::string size = ZeRunCommand("ffprobe -v error -select_streams a:0 -show_entries packet=size "
