@@ -42,6 +42,8 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
   setOption(options, "rc_init_cplx", "0.5");
   c->profile = s.profile;
   c->level = s.level;
+  // As many threads as FFmpeg finds useful for the encoder.
+  c->thread_count = 0;
 }
 
 // x264's switches that used to be codec flags: weighted B prediction,
