@@ -159,6 +159,8 @@ void runOurs(const ZeBenchCase& c) {
     const int64_t until = static_cast<int64_t>(f + 1) * kFrameNum * kRate / kFrameDen;
     while (sample < until && sample < kAudioSamples) {
       int n = static_cast<int>(std::min<int64_t>(kBlock, kAudioSamples - sample));
+      // The muxer converted the last block in place: it is raw input again.
+      block.SetDecodeFormat(kRate, ZE_SAMPLE_FMT_S16, 2);
       memcpy(block.GetDataPointer(), tone.data() + sample * 2, n * 4);
       block.SetDecodeDataSize(n * 4);
       block.SetTimestamp(sample * 10000000 / kRate);

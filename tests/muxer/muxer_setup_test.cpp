@@ -177,6 +177,11 @@ TEST_F(ZeMuxerSetup, RateControlAndMuxRate) {
     EXPECT_EQ(enc->rc_buffer_size, 720000);
     // 3/4 of the bitrate (750000) is more than the buffer: it starts full.
     EXPECT_EQ(enc->rc_initial_buffer_occupancy, 720000);
+    double complexity = 0, aggressivity = 0;
+    av_opt_get_double(enc->priv_data, "rc_init_cplx", 0, &complexity);
+    av_opt_get_double(enc->priv_data, "rc_buf_aggressivity", 0, &aggressivity);
+    EXPECT_DOUBLE_EQ(complexity, 0.5);
+    EXPECT_DOUBLE_EQ(aggressivity, 1.0);
     const AVFormatContext* fc = state(*muxer)->formatContext();
     int64_t muxRate = 0, preload = 0;
     av_opt_get_int(fc->priv_data, "muxrate", 0, &muxRate);
