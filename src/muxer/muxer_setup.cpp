@@ -84,7 +84,7 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
   if (context->getMuxerID() == ZE_MUXER_DPG) {
     m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));
     if (!m_muxerImp) return;
-  } else if (!chooseContainer(path, context)) {
+  } else if (!chooseContainer(context)) {
     return;
   }
   addStreamOfKind(context->getUsedVideoCodec(), ZE_MUX_STREAM_VIDEO, context);
@@ -107,8 +107,7 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
   m_muxerOK = true;
 }
 
-bool CZeMuxerState::chooseContainer(const ZeWChar* path, CZeMuxerContext* context) {
-  (void)path;
+bool CZeMuxerState::chooseContainer(CZeMuxerContext* context) {
   const AVOutputFormat* format =
       ZeChooseOutputFormat(context->getMuxerID(), context->getMuxerExtension());
   if (!format) {
@@ -240,7 +239,10 @@ bool CZeMuxerState::prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* 
   AVSampleFormat chosen = ZeChooseEncoderSampleFormat(codec, wanted, &packed);
   if (chosen == AV_SAMPLE_FMT_NONE) return false;
   encoder->sample_fmt = chosen;
-  m_audioWorkFormat = packed;
+  // The accumulator keeps the profile's format when the encoder wants
+  // another sample type: the encode frame converts, so frames already in
+  // the profile's rate and channels skip the resampler.
+  m_audioWorkFormat = wanted != ZE_SAMPLE_FMT_NONE ? wanted : packed;
   return true;
 }
 
@@ -254,8 +256,9 @@ bool CZeMuxerState::setUpAudioBuffers(AVCodecContext* encoder) {
   if (encoder->frame_size != frameSize) encoder->frame_size = frameSize;
   m_audioFrameSize = frameSize;
   m_audioChannels = channels;
-  m_audioBytesPerSample = av_get_bytes_per_sample(encoder->sample_fmt);
-  if (!m_audioFrame.init(encoder, frameSize)) return false;
+  const AVSampleFormat work = ZeToAVSampleFormat(m_audioWorkFormat);
+  m_audioBytesPerSample = av_get_bytes_per_sample(work);
+  if (!m_audioFrame.init(encoder, frameSize, work)) return false;
   const int64_t s = m_audioBytesPerSample;
   const int64_t n = static_cast<int64_t>(encoder->sample_rate) * 500000 / 10000000;
   const int64_t frames = (n + frameSize - 1) / frameSize + 1;

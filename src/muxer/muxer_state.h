@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <duvizeziru/core/critical_section.h>
@@ -63,7 +64,7 @@ public:
 
 private:
   // Setup (muxer_setup.cpp).
-  bool chooseContainer(const ZeWChar* path, CZeMuxerContext* context);
+  bool chooseContainer(CZeMuxerContext* context);
   ZeMuxStream* addStream(CZeEncodecContext* codec);
   void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
   void applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);
