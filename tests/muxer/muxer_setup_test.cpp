@@ -122,6 +122,21 @@ TEST_F(ZeMuxerSetup, CodecIdentifierZeroGivesNoStreamAndNoWarning) {
   EXPECT_EQ(muxer->writeVideoFrame(&frame), 0);
 }
 
+TEST_F(ZeMuxerSetup, ContextOfAnotherKindAddsNoStream) {
+  // An audio encode context chosen as the video one cannot make video.
+  ZeTestAudio a;
+  auto profile = std::make_unique<CZeMuxerContext>(ZE_MUXER_MP2, 1, 1);
+  profile->addVideoEncodeContext(ZeMakeAudioCodec(a, profile.get()));
+  profile->setDefaultVideoEncodec(0);
+  profile->addAudioEncodeContext(ZeMakeAudioCodec(a, profile.get()));
+  profile->setDefaultAudioEncodec(0);
+  auto muxer = open(profile.get(), "kinds.mp2");
+  EXPECT_TRUE(muxer->isMuxerOK());
+  EXPECT_EQ(m_log.Count("Warning: Failed to add Video stream.", ZE_LOG_WARNING), 1);
+  EXPECT_EQ(video(*muxer), nullptr);
+  EXPECT_NE(audio(*muxer), nullptr);
+}
+
 TEST_F(ZeMuxerSetup, ContainerNamesAndExtensions) {
   struct Case { ZeMuxerID muxer; const char* format; };
   const Case cases[] = {{ZE_MUXER_DVD, "dvd"}, {ZE_MUXER_DVD_SCALE, "dvd"}, {ZE_MUXER_VCD, "vcd"},
