@@ -9,6 +9,9 @@
 #include <duvizeziru/core/text.h>
 
 #include "decoder/media_input.h"
+#include "decoder/oversize_scaler.h"
+#include "decoder/decoder_threads.h"
+#include "decoder/video_clock.h"
 #include "decoder/packet_pool.h"
 #include "decoder/stream_kind.h"
 
@@ -27,7 +30,12 @@ void logOpenError(int error) {
 
 }  // namespace
 
-CZeDecoder::CZeDecoder() : m_input(new CZeMediaInput()), m_packetPool(new CZePacketPool()) {
+CZeDecoder::CZeDecoder()
+    : m_input(new CZeMediaInput()),
+      m_packetPool(new CZePacketPool()),
+      m_videoClock(new ZeVideoClock()),
+      m_decodedPicture(av_frame_alloc()),
+      m_decodedAudio(av_frame_alloc()) {
   m_flushPacket = m_packetPool->Acquire();
   if (m_flushPacket)
     m_flushPacket->data = reinterpret_cast<uint8_t*>(const_cast<char*>(kFlushData));
@@ -191,41 +199,7 @@ bool CZeDecoder::IsvalidateMediaFile() {
 }
 bool CZeDecoder::IsDVD() { return false; }
 
-// The decoding threads, their delivery and seeking build on these; until a
-// kind decodes, starting it has nothing to run.
-bool CZeDecoder::StartVideoDecoder() { return true; }
-bool CZeDecoder::StartAudioDecoder() { return true; }
-bool CZeDecoder::StartSubpDecoder() { return true; }
-void CZeDecoder::StopSubpDecoder() {}
-
-bool CZeDecoder::StartDecoder() {
-  StartVideoDecoder();
-  StartAudioDecoder();
-  StartSubpDecoder();
-  return true;
-}
-
-void CZeDecoder::Execute(void* /*arg*/) {}
-int CZeDecoder::AudioExcute(void* /*arg*/) { return 0; }
-int CZeDecoder::SubtitleExcute(void* /*arg*/) { return 0; }
-void CZeDecoder::flushVideoContext() {}
-void CZeDecoder::flushAudioContext() {}
-void CZeDecoder::flushSubpContext() {}
-void CZeDecoder::initThumbnailFrame() {}
 void CZeDecoder::getSubtitlePallete(AVSubtitle*, void*, int*) {}
-CZeVideoFrame* CZeDecoder::getThumbnailFrame() { return m_thumbnail.get(); }
-CZeVideoFrame* CZeDecoder::GetNextVideoFrame() { return nullptr; }
-CZeAudioFrame* CZeDecoder::GetNextAudioFrame() { return nullptr; }
-CZeSubtitleFrame* CZeDecoder::GetNextSubtitleFrame() { return nullptr; }
-bool CZeDecoder::SeekMediaFile(long long /*t*/) { return false; }
-
-void CZeDecoder::ExitDecodeThread() {
-  for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
-    m_exitFlags[k] = true;
-    m_wakeEvents[k].Set();
-  }
-  closeAllDecoders();
-}
 
 void CZeDecoder::closeAllDecoders() {
   ZeCodecLibLock lock;

@@ -1,6 +1,9 @@
 // The encoder input frame of an audio stream. The library keeps audio
 // interleaved; encoders that take only planar samples get them
-// de-interleaved here, and nowhere else.
+// de-interleaved here, and nowhere else. Encoders that refuse the profile's
+// sample format altogether (AAC, AC-3, Vorbis want float) get their own
+// format converted here too, sample by sample: the resampler would fold
+// three or more channels to stereo on the way.
 #pragma once
 
 #include <duvizeziru/core/object.h>
@@ -14,19 +17,19 @@ public:
   CZeAudioEncodeFrame& operator=(const CZeAudioEncodeFrame&) = delete;
 
   // Sizes the frame for an opened encoder: maxSamples per channel in the
-  // encoder's sample format and layout. False when memory runs out.
-  bool init(const AVCodecContext* encoder, int maxSamples);
+  // encoder's sample format and layout, taking interleaved input in
+  // inputFormat (the encoder's format, its packed twin, or any other
+  // interleaved format). False when memory runs out or no conversion exists.
+  bool init(const AVCodecContext* encoder, int maxSamples, AVSampleFormat inputFormat);
 
-  // Copies samples frames of interleaved audio (the packed twin of the
-  // encoder's format) into the frame, stamped pts in the encoder's time
-  // base. The frame stays valid until the next fill. Null on failure.
+  // Copies samples frames of interleaved input into the frame, stamped pts
+  // in the encoder's time base. The frame stays valid until the next fill.
+  // Null on failure.
   AVFrame* fill(const uint8_t* interleaved, int samples, int64_t pts);
-
-  int bytesPerSample() const { return m_bytesPerSample; }
-  int channels() const { return m_channels; }
 
 private:
   ZeFramePtr m_frame;
+  ZeSwrContextPtr m_converter;  // only when the sample type changes
   int m_maxSamples = 0;
   int m_channels = 0;
   int m_bytesPerSample = 0;

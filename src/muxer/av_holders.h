@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libswresample/swresample.h>
 }
 
 struct ZeCodecContextDeleter {
@@ -34,6 +35,9 @@ struct ZeDictionaryDeleter {
 struct ZeBufferPoolDeleter {
   void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
 };
+struct ZeSwrContextDeleter {
+  void operator()(SwrContext* context) const { swr_free(&context); }
+};
 struct ZeAvBufferDeleter {
   void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
@@ -44,6 +48,7 @@ using ZeFramePtr = std::unique_ptr<AVFrame, ZeFrameDeleter>;
 using ZeOutputContextPtr = std::unique_ptr<AVFormatContext, ZeOutputContextDeleter>;
 using ZeDictionaryPtr = std::unique_ptr<AVDictionary, ZeDictionaryDeleter>;
 using ZeBufferPoolPtr = std::unique_ptr<AVBufferPool, ZeBufferPoolDeleter>;
+using ZeSwrContextPtr = std::unique_ptr<SwrContext, ZeSwrContextDeleter>;
 using ZeAvBufferPtr = std::unique_ptr<uint8_t, ZeAvBufferDeleter>;
 
 // A zeroed FFmpeg buffer of size bytes; null when memory runs out.

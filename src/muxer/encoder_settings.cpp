@@ -42,6 +42,8 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
   setOption(options, "rc_init_cplx", "0.5");
   c->profile = s.profile;
   c->level = s.level;
+  // As many threads as FFmpeg finds useful for the encoder.
+  c->thread_count = 0;
 }
 
 // x264's switches that used to be codec flags: weighted B prediction,
@@ -177,7 +179,10 @@ void ZeApplyEncoderSettings(const ZeEncoderSettings& settings, const ZeContainer
       applyVideo(settings, container, encoder, encoderOptions, containerOptions);
       break;
     case ZE_MUX_STREAM_AUDIO: applyAudio(settings, encoder); break;
-    case ZE_MUX_STREAM_SUBTITLE: break;
+    case ZE_MUX_STREAM_SUBTITLE:
+      // Subtitle times are microseconds throughout.
+      encoder->time_base = AV_TIME_BASE_Q;
+      break;
   }
   if (container.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }

@@ -84,7 +84,7 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
   if (context->getMuxerID() == ZE_MUXER_DPG) {
     m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));
     if (!m_muxerImp) return;
-  } else if (!chooseContainer(path, context)) {
+  } else if (!chooseContainer(context)) {
     return;
   }
   addStreamOfKind(context->getUsedVideoCodec(), ZE_MUX_STREAM_VIDEO, context);
@@ -107,8 +107,7 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
   m_muxerOK = true;
 }
 
-bool CZeMuxerState::chooseContainer(const ZeWChar* path, CZeMuxerContext* context) {
-  (void)path;
+bool CZeMuxerState::chooseContainer(CZeMuxerContext* context) {
   const AVOutputFormat* format =
       ZeChooseOutputFormat(context->getMuxerID(), context->getMuxerExtension());
   if (!format) {
@@ -142,6 +141,12 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
   setup.legacyCodecId = codec->getCodecInterlID();
   if (kind == ZE_MUX_STREAM_VIDEO && context->getMuxerID() == ZE_MUXER_DVD_SCALE)
     applyDvdScaleAspect(stream, codec, context);
+  // Bitmap subtitles are placed on the picture: their canvas is its size.
+  const ZeMuxStream* video = m_setups[ZE_MUX_STREAM_VIDEO].stream;
+  if (kind == ZE_MUX_STREAM_SUBTITLE && video) {
+    stream->encoder->width = video->encoder->width;
+    stream->encoder->height = video->encoder->height;
+  }
 }
 
 ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
@@ -153,7 +158,11 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
   } else {
     std::unique_ptr<ZeMuxStream> owned(new (std::nothrow) ZeMuxStream);
     if (!owned) return nullptr;
-    owned->encoder.reset(avcodec_alloc_context3(nullptr));
+    // Allocated for its encoder, so that the encoder's own defaults apply
+    // (x264's reference count, trellis and closed GOPs, for example); a
+    // codec without an encoder is reported when it is opened.
+    const AVCodec* codec = avcodec_find_encoder(ZeToAVCodecID(settings.legacyCodecId));
+    owned->encoder.reset(avcodec_alloc_context3(codec));
     AVStream* created = owned->encoder ? avformat_new_stream(m_formatContext.get(), nullptr)
                                        : nullptr;
     if (!created) return nullptr;
@@ -230,7 +239,10 @@ bool CZeMuxerState::prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* 
   AVSampleFormat chosen = ZeChooseEncoderSampleFormat(codec, wanted, &packed);
   if (chosen == AV_SAMPLE_FMT_NONE) return false;
   encoder->sample_fmt = chosen;
-  m_audioWorkFormat = packed;
+  // The accumulator keeps the profile's format when the encoder wants
+  // another sample type: the encode frame converts, so frames already in
+  // the profile's rate and channels skip the resampler.
+  m_audioWorkFormat = wanted != ZE_SAMPLE_FMT_NONE ? wanted : packed;
   return true;
 }
 
@@ -244,8 +256,9 @@ bool CZeMuxerState::setUpAudioBuffers(AVCodecContext* encoder) {
   if (encoder->frame_size != frameSize) encoder->frame_size = frameSize;
   m_audioFrameSize = frameSize;
   m_audioChannels = channels;
-  m_audioBytesPerSample = av_get_bytes_per_sample(encoder->sample_fmt);
-  if (!m_audioFrame.init(encoder, frameSize)) return false;
+  const AVSampleFormat work = ZeToAVSampleFormat(m_audioWorkFormat);
+  m_audioBytesPerSample = av_get_bytes_per_sample(work);
+  if (!m_audioFrame.init(encoder, frameSize, work)) return false;
   const int64_t s = m_audioBytesPerSample;
   const int64_t n = static_cast<int64_t>(encoder->sample_rate) * 500000 / 10000000;
   const int64_t frames = (n + frameSize - 1) / frameSize + 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <duvizeziru/core/critical_section.h>
@@ -57,12 +58,13 @@ public:
   int audioFrameSize() const { return m_audioFrameSize; }
   const CZeAudioAccumulator& accumulator() const { return m_accumulator; }
   int64_t audioEncodeTime() const { return m_audioEncodeTime; }
+  int64_t audioSamplesSent() const { return m_audioSamplesSent; }
   ZeSampleFormat audioWorkFormat() const { return m_audioWorkFormat; }
   const void* resampler() const { return m_resampler; }
 
 private:
   // Setup (muxer_setup.cpp).
-  bool chooseContainer(const ZeWChar* path, CZeMuxerContext* context);
+  bool chooseContainer(CZeMuxerContext* context);
   ZeMuxStream* addStream(CZeEncodecContext* codec);
   void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
   void applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);

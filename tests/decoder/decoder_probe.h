@@ -64,6 +64,11 @@ public:
     m_failing = true;
   }
 
+  // These tests read packets themselves: a stream switch starts no thread.
+  bool StartVideoDecoder() override { return true; }
+  bool StartAudioDecoder() override { return true; }
+  bool StartSubpDecoder() override { return true; }
+
 protected:
   bool SetVideoStreamCodecInfo(AVCodecContext* c) override {
     hideCodecIfFailing(c);

@@ -122,6 +122,21 @@ TEST_F(ZeMuxerSetup, CodecIdentifierZeroGivesNoStreamAndNoWarning) {
   EXPECT_EQ(muxer->writeVideoFrame(&frame), 0);
 }
 
+TEST_F(ZeMuxerSetup, ContextOfAnotherKindAddsNoStream) {
+  // An audio encode context chosen as the video one cannot make video.
+  ZeTestAudio a;
+  auto profile = std::make_unique<CZeMuxerContext>(ZE_MUXER_MP2, 1, 1);
+  profile->addVideoEncodeContext(ZeMakeAudioCodec(a, profile.get()));
+  profile->setDefaultVideoEncodec(0);
+  profile->addAudioEncodeContext(ZeMakeAudioCodec(a, profile.get()));
+  profile->setDefaultAudioEncodec(0);
+  auto muxer = open(profile.get(), "kinds.mp2");
+  EXPECT_TRUE(muxer->isMuxerOK());
+  EXPECT_EQ(m_log.Count("Warning: Failed to add Video stream.", ZE_LOG_WARNING), 1);
+  EXPECT_EQ(video(*muxer), nullptr);
+  EXPECT_NE(audio(*muxer), nullptr);
+}
+
 TEST_F(ZeMuxerSetup, ContainerNamesAndExtensions) {
   struct Case { ZeMuxerID muxer; const char* format; };
   const Case cases[] = {{ZE_MUXER_DVD, "dvd"}, {ZE_MUXER_DVD_SCALE, "dvd"}, {ZE_MUXER_VCD, "vcd"},
@@ -177,6 +192,11 @@ TEST_F(ZeMuxerSetup, RateControlAndMuxRate) {
     EXPECT_EQ(enc->rc_buffer_size, 720000);
     // 3/4 of the bitrate (750000) is more than the buffer: it starts full.
     EXPECT_EQ(enc->rc_initial_buffer_occupancy, 720000);
+    double complexity = 0, aggressivity = 0;
+    av_opt_get_double(enc->priv_data, "rc_init_cplx", 0, &complexity);
+    av_opt_get_double(enc->priv_data, "rc_buf_aggressivity", 0, &aggressivity);
+    EXPECT_DOUBLE_EQ(complexity, 0.5);
+    EXPECT_DOUBLE_EQ(aggressivity, 1.0);
     const AVFormatContext* fc = state(*muxer)->formatContext();
     int64_t muxRate = 0, preload = 0;
     av_opt_get_int(fc->priv_data, "muxrate", 0, &muxRate);
@@ -333,13 +353,39 @@ TEST_F(ZeMuxerSetup, ChannelLayoutsByCount) {
   }
 }
 
+TEST_F(ZeMuxerSetup, SixChannelsReachTheFileAsFiveOneSide) {
+  ZeTestAudio a;
+  a.codec = ZE_CODEC_AC3;
+  a.channels = 6;
+  a.bitrate = 384000;
+  auto profile = ZeMakeProfile(ZE_MUXER_AC3, nullptr, &a);
+  {
+    auto muxer = open(profile.get(), "six.ac3");
+    ASSERT_TRUE(muxer->isMuxerOK());
+    CZeAudioFrame frame(48000, ZE_SAMPLE_FMT_S16, 6, nullptr);
+    for (int64_t s = 0; s < 48000; s += 1024) {
+      frame.SetDecodeFormat(48000, ZE_SAMPLE_FMT_S16, 6);
+      ZeFillTone(frame, 1024, s);
+      muxer->writeAudioFrame(&frame);
+    }
+    EXPECT_TRUE(muxer->finishMuxer());
+  }
+  EXPECT_EQ(ZeProbe(m_path, "a:0", "channel_layout"), "5.1(side)");
+  // Every channel carries the tone: nothing was folded to stereo.
+  std::string levels = ZeRunCommand("ffmpeg -v info -i '" + m_path + "' -af "
+                                    "astats=measure_perchannel=RMS_level:measure_overall=none "
+                                    "-f null - 2>&1 | grep -c 'RMS level dB: -1[0-9]\\.'");
+  EXPECT_EQ(atoi(levels.c_str()), 6) << levels;
+}
+
 TEST_F(ZeMuxerSetup, EncodersGetTheirOwnSampleFormats) {
   struct Case { ZeCodecID codec; ZeMuxerID muxer; AVSampleFormat encoderFormat; ZeSampleFormat work; };
   const Case cases[] = {
       {ZE_CODEC_MP2, ZE_MUXER_MP2, AV_SAMPLE_FMT_S16, ZE_SAMPLE_FMT_S16},     // takes ours
       {ZE_CODEC_MP3, ZE_MUXER_MP3, AV_SAMPLE_FMT_S16P, ZE_SAMPLE_FMT_S16},    // planar twin
-      {ZE_CODEC_AAC, ZE_MUXER_AAC, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_FLT},    // its own
-      {ZE_CODEC_AC3, ZE_MUXER_AC3, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_FLT},
+      // Their own, converted from ours as the samples go in.
+      {ZE_CODEC_AAC, ZE_MUXER_AAC, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_S16},
+      {ZE_CODEC_AC3, ZE_MUXER_AC3, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_S16},
   };
   for (const Case& c : cases) {
     ZeTestAudio a;

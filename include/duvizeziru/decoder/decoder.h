@@ -17,12 +17,15 @@
 
 struct AVCodec;
 struct AVCodecContext;
+struct AVFrame;
 struct AVPacket;
 struct AVSubtitle;
+class CZeOversizeScaler;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
 struct ZeCodecTimeBase;
+struct ZeVideoClock;
 class CZePacketPool;
 
 // The three kinds of stream a decoder chooses; indexes the per-kind members.
@@ -48,6 +51,14 @@ struct ZeChosenStream {
   CZeCriticalSection codecLock;
 };
 
+// Owner of the decoder's decoded-picture record; frees it with FFmpeg.
+struct ZE_EXPORT ZeDecodedPictureDeleter {
+  void operator()(AVFrame* frame) const;
+};
+
+// Threads: the host calls the public members from its thread(s); the decoder
+// adds up to three decoding threads (video on the decoder object itself).
+// The destructor stops them and must not run on one of them.
 class ZE_EXPORT CZeDecoder : public IZeDecoderInterface, private CZeThread {
 public:
   // Opens path (UTF-16) and chooses the last video and audio streams whose
@@ -165,6 +176,41 @@ protected:
   virtual int AudioExcute(void* arg);
   virtual int SubtitleExcute(void* arg);
 
+  // --- video decoding (the video thread, or a caller of initThumbnailFrame) ---
+  // 0 the frame holds a new picture; 1 the stream ended or the video exit
+  // flag is set; negative a packet failed to decode (that packet is dropped).
+  virtual int DecodeVideoFrame(CZeVideoFrame* frame);
+  // One packet under the video codec lock: 0 a picture, 1 none yet,
+  // negative an error. keep is set when p still holds bytes to offer again.
+  virtual int DecodeVideoFrame(CZeVideoFrame* frame, AVPacket* p, bool& keep);
+  // Feeds a picture timestamp (100 ns) to the frame duration measurement.
+  void detectedFrameDuratiom(long long t);
+  // t moved to within [last + d/5, last + 5d] of the last corrected one.
+  long long checkPtsCorrect(long long t);
+
+  // --- audio decoding (the audio thread) ---
+  // As DecodeVideoFrame: 0 samples, 1 end or exit, negative an error.
+  virtual int DecodeAudioFrame(CZeAudioFrame* frame);
+  // One packet under the audio codec lock: 0 samples, 1 none, 2 p holds
+  // less than a whole frame (keep set, nothing decoded), negative an error.
+  virtual int DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, bool last);
+  // Whether p holds a whole frame of codecId (FFmpeg's codec id); need gets
+  // the byte count the check computed.
+  bool audioFrameDataEnough(AVPacket* p, int codecId, int& need);
+
+  // --- subtitle decoding (the subtitle thread) ---
+  // 0 a subtitle in the frame; 2 stop (exit or end of file); negative a
+  // packet failed to decode.
+  virtual int DecodeSubtitleFrame(CZeSubtitleFrame* frame);
+  // One packet under the subtitle codec lock: 0 a subtitle, 1 none,
+  // negative an error; remaining is set when part of p is left.
+  virtual int DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& remaining);
+  // The DVD colour map (four palette indexes) of an SPU packet; false when
+  // the packet sets none.
+  bool getSubtitleColormap(const AVPacket* packet, int* colormap);
+  // Every palette of a bitmap subtitle from ARGB to AYUV, in place.
+  void changeRGBPalToYUVPal(AVSubtitle* subtitle);
+
   // Start or stop a kind's decoding thread; a successful stream switch
   // starts its kind, turning subtitles off stops theirs. Always true.
   virtual bool StartVideoDecoder();
@@ -192,6 +238,9 @@ protected:
 
   void Execute(void* arg) override;
 
+  friend class CZeAudioThread;
+  friend class CZeSubtitleThread;
+
   // --- state shared with the decoding paths ---
   std::unique_ptr<CZeMediaInput> m_input;
   CZeQueue m_packetQueues[ZE_STREAM_KIND_COUNT];
@@ -204,11 +253,9 @@ protected:
   bool m_audioPendingReady = false;
   long long m_lastAudioTimestamp = ZE_NOPTS_VALUE;
   long long m_audioBytePosition = 0;
-  long long m_lastVideoTimestamp = ZE_NOPTS_VALUE;
-  long long m_lastCorrectedVideoTimestamp = ZE_NOPTS_VALUE;
-  long long m_firstVideoTimestamp = ZE_NOPTS_VALUE;
-  long long m_timedFrameCount = 0;
-  long long m_detectedFrameDuration = ZE_NOPTS_VALUE;
+  // Video timing: last, last corrected and first timestamps, timed frame
+  // count, detected frame duration. Video thread only (and the seek).
+  std::unique_ptr<ZeVideoClock> m_videoClock;
   CZeCriticalSection m_packetLock;
   CZeVideoFrameQueue m_videoFrameQueue{16};
   CZeAudioFrameQueue m_audioFrameQueue{32};
@@ -222,7 +269,20 @@ protected:
   int m_unknownStreamCount = 0;
   ZeWChar m_audioCodecName[ZE_MAX_PATH] = {};
   std::unique_ptr<CZeVideoFrame> m_thumbnail;
+  // The thumbnail once complete; what the host reads.
+  std::atomic<CZeVideoFrame*> m_thumbnailShown{nullptr};
   CZeEvent m_thumbnailEvent;
+  // The video decoder's output picture; owned, reused for every picture.
+  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedPicture;
+  // The same for FFmpeg's audio decoders (audio thread only).
+  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedAudio;
+  // Brings pictures above the frame size limit inside it; made on first need.
+  std::unique_ptr<CZeOversizeScaler> m_oversizeScaler;
+  // Set by a seek, cleared by the kind's thread when it meets the flush
+  // packet: until then what it decodes belongs before the seek.
+  std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
+  // The time of the last seek, applied by the audio thread at its flush.
+  std::atomic<long long> m_seekTime{0};
 
 private:
   bool openInput(const char* utf8Path);
@@ -245,6 +305,43 @@ private:
   long long streamLength(ZeStreamKind kind);
   long long streamTimeStamp(ZeStreamKind kind, long long t);
   double streamTimebase(ZeStreamKind kind);
+
+  // The decoding threads' shared loop, delivery and start rules.
+  void runDecodeLoop(ZeStreamKind kind);
+  int decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot);
+  void publishSlot(ZeStreamKind kind, CZeSemaObject* slot);
+  void makeThumbnail(const CZeVideoFrame& decoded);
+  CZeCriticalQueue& frameQueue(ZeStreamKind kind);
+  CZeSemaObject* nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool poll);
+  bool streamChosen(ZeStreamKind kind);
+  void stopKindThread(ZeStreamKind kind);
+  // The next packet of the kind's queue; null when empty.
+  AVPacket* takeQueuedPacket(ZeStreamKind kind);
+  // Drops the kind's pending packet (its own thread only).
+  void dropPendingPacket(ZeStreamKind kind);
+  // A packet of a stream no longer chosen: never decoded.
+  bool isStalePacket(ZeStreamKind kind, const AVPacket* p);
+  // Video helpers.
+  int videoFromQueueOrFile(CZeVideoFrame* frame, bool* final);
+  int drainVideo(CZeVideoFrame* frame);
+  int decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got);
+  long long repairVideoTimestamp(AVFrame* picture);
+  long long untimedVideoTimestamp();
+  bool copyPicture(CZeVideoFrame* frame, AVCodecContext* c);
+  // Audio helpers.
+  int decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p, int* produced,
+                        long long* packetPts);
+  int audioFromQueueOrFile(CZeAudioFrame* frame, bool* final);
+  void restartAudioTiming();
+  // Reads packets until one of the kind's is queued (1) or the file ends
+  // (-1); 0 when the exit flag stops it.
+  int readUntilQueued(ZeStreamKind kind);
+  int audioAtEndOfFile(CZeAudioFrame* frame);
+  void joinPendingAudio(AVPacket* q);
+  long long audioTimestamp(long long packetPts, int produced, long long bytesPerSecond);
+  // Subtitle helpers.
+  int decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p, int* got);
+  void stampSubtitle(AVSubtitle* subtitle, const AVPacket* p);
 
   ZeWChar m_fileName[ZE_MAX_PATH] = {};
 };

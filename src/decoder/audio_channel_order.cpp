@@ -1,0 +1,207 @@
+#include "decoder/audio_channel_order.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const AVChannel kOrders[ZE_MAX_MIX_CHANNELS][ZE_MAX_MIX_CHANNELS] = {
+    {AV_CHAN_FRONT_CENTER},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_BACK_CENTER},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_BACK_CENTER},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_SIDE_LEFT,
+     AV_CHAN_SIDE_RIGHT},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
+     AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
+     AV_CHAN_BACK_CENTER, AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
+    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
+     AV_CHAN_BACK_LEFT, AV_CHAN_BACK_RIGHT, AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
+};
+
+// Where a role goes when the output order lacks it: groups tried in turn,
+// the first whose roles are all present wins.
+struct ZeFallback {
+  AVChannel role;
+  AVChannel groups[4][2];
+};
+
+const AVChannel kNone = AV_CHAN_NONE;
+const ZeFallback kFallbacks[] = {
+    {AV_CHAN_FRONT_LEFT, {{AV_CHAN_FRONT_CENTER, kNone}}},
+    {AV_CHAN_FRONT_RIGHT, {{AV_CHAN_FRONT_CENTER, kNone}}},
+    {AV_CHAN_FRONT_LEFT_OF_CENTER, {{AV_CHAN_FRONT_LEFT, kNone}, {AV_CHAN_FRONT_CENTER, kNone}}},
+    {AV_CHAN_FRONT_RIGHT_OF_CENTER, {{AV_CHAN_FRONT_RIGHT, kNone}, {AV_CHAN_FRONT_CENTER, kNone}}},
+    {AV_CHAN_FRONT_CENTER, {{AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}}},
+    {AV_CHAN_LOW_FREQUENCY, {{AV_CHAN_FRONT_CENTER, kNone}, {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}}},
+    {AV_CHAN_BACK_LEFT,
+     {{AV_CHAN_SIDE_LEFT, kNone}, {AV_CHAN_BACK_CENTER, kNone}, {AV_CHAN_FRONT_LEFT, kNone}}},
+    {AV_CHAN_BACK_RIGHT,
+     {{AV_CHAN_SIDE_RIGHT, kNone}, {AV_CHAN_BACK_CENTER, kNone}, {AV_CHAN_FRONT_RIGHT, kNone}}},
+    {AV_CHAN_SIDE_LEFT,
+     {{AV_CHAN_BACK_LEFT, kNone}, {AV_CHAN_BACK_CENTER, kNone}, {AV_CHAN_FRONT_LEFT, kNone}}},
+    {AV_CHAN_SIDE_RIGHT,
+     {{AV_CHAN_BACK_RIGHT, kNone}, {AV_CHAN_BACK_CENTER, kNone}, {AV_CHAN_FRONT_RIGHT, kNone}}},
+    {AV_CHAN_BACK_CENTER,
+     {{AV_CHAN_BACK_LEFT, AV_CHAN_BACK_RIGHT},
+      {AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
+      {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}}},
+};
+
+int slotOf(const AVChannel* order, int n, AVChannel role) {
+  for (int t = 0; t < n; ++t)
+    if (order[t] == role) return t;
+  return -1;
+}
+
+void feed(ZeChannelMix& mix, int target, int source) {
+  mix.sources[target][mix.sourceCount[target]++] = static_cast<int8_t>(source);
+}
+
+// Output slots for a role the order lacks; roles without a rule go to the
+// centre, or to both fronts.
+int fallbackSlots(const AVChannel* order, int n, AVChannel role, int* slots) {
+  static const AVChannel kDefault[2][2] = {{AV_CHAN_FRONT_CENTER, kNone},
+                                           {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}};
+  const AVChannel(*groups)[2] = kDefault;
+  int groupCount = 2;
+  for (const ZeFallback& f : kFallbacks) {
+    if (f.role == role) {
+      groups = f.groups;
+      groupCount = 4;
+      break;
+    }
+  }
+  for (int g = 0; g < groupCount; ++g) {
+    if (groups[g][0] == kNone) break;
+    int count = 0;
+    bool complete = true;
+    for (AVChannel r : groups[g]) {
+      if (r == kNone) continue;
+      int t = slotOf(order, n, r);
+      if (t < 0) complete = false;
+      else slots[count++] = t;
+    }
+    if (complete && count > 0) return count;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZeChannelMix ZeChannelMixFor(const AVChannelLayout& layout) {
+  ZeChannelMix mix;
+  int n = layout.nb_channels;
+  mix.channels = n;
+  if (n < 1 || n > ZE_MAX_MIX_CHANNELS || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    mix.channels = std::max(0, std::min(n, ZE_MAX_MIX_CHANNELS));
+    for (int t = 0; t < mix.channels; ++t) feed(mix, t, t);
+    return mix;
+  }
+  const AVChannel* order = kOrders[n - 1];
+  for (int s = 0; s < n; ++s) {
+    AVChannel role = av_channel_layout_channel_from_index(&layout, s);
+    if (role == AV_CHAN_UNUSED) continue;
+    int t = n == 1 ? 0 : slotOf(order, n, role);
+    if (t >= 0) {
+      feed(mix, t, s);
+      continue;
+    }
+    int slots[2];
+    int count = fallbackSlots(order, n, role, slots);
+    for (int i = 0; i < count; ++i) feed(mix, slots[i], s);
+  }
+  for (int t = 0; t < n; ++t)
+    if (mix.sourceCount[t] != 1 || mix.sources[t][0] != t) mix.identity = false;
+  return mix;
+}
+
+namespace {
+
+// Sample types with their sum type and range.
+template <class T>
+struct ZeSampleTraits {
+  using Sum = long long;
+  static Sum Load(T v) { return v; }
+  static T Store(Sum v) {
+    return static_cast<T>(std::min<Sum>(std::max<Sum>(v, std::numeric_limits<T>::min()),
+                                        std::numeric_limits<T>::max()));
+  }
+};
+template <>
+struct ZeSampleTraits<uint8_t> {
+  using Sum = int;
+  static Sum Load(uint8_t v) { return v - 128; }
+  static uint8_t Store(Sum v) { return static_cast<uint8_t>(std::min(std::max(v, -128), 127) + 128); }
+};
+template <>
+struct ZeSampleTraits<float> {
+  using Sum = float;
+  static Sum Load(float v) { return v; }
+  static float Store(Sum v) { return v; }
+};
+template <>
+struct ZeSampleTraits<double> {
+  using Sum = double;
+  static Sum Load(double v) { return v; }
+  static double Store(Sum v) { return v; }
+};
+
+template <class T>
+void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool planar, int samples,
+                  T* out) {
+  using Traits = ZeSampleTraits<T>;
+  const int n = mix.channels;
+  T in[ZE_MAX_MIX_CHANNELS];
+  for (int i = 0; i < samples; ++i) {
+    for (int s = 0; s < n; ++s)
+      in[s] = planar ? reinterpret_cast<const T*>(planes[s])[i]
+                     : reinterpret_cast<const T*>(planes[0])[i * n + s];
+    T* frame = out + static_cast<size_t>(i) * n;
+    for (int t = 0; t < n; ++t) {
+      if (mix.sourceCount[t] == 1) {
+        frame[t] = in[mix.sources[t][0]];
+        continue;
+      }
+      typename Traits::Sum sum = 0;
+      for (int k = 0; k < mix.sourceCount[t]; ++k) sum += Traits::Load(in[mix.sources[t][k]]);
+      frame[t] = Traits::Store(sum);
+    }
+  }
+}
+
+}  // namespace
+
+int ZeWriteLibraryOrder(const ZeChannelMix& mix, AVSampleFormat format,
+                        const uint8_t* const* planes, int samples, uint8_t* out, int capacity) {
+  int bytesPerSample = av_get_bytes_per_sample(format);
+  int n = mix.channels;
+  if (bytesPerSample <= 0 || n <= 0 || samples <= 0) return 0;
+  samples = std::min(samples, capacity / (bytesPerSample * n));
+  int bytes = samples * bytesPerSample * n;
+  bool planar = av_sample_fmt_is_planar(format) && n > 1;
+  if (mix.identity && !planar) {
+    if (planes[0] != out) memmove(out, planes[0], bytes);
+    return bytes;
+  }
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: writeSamples(mix, planes, planar, samples, out); break;
+    case AV_SAMPLE_FMT_S16:
+      writeSamples(mix, planes, planar, samples, reinterpret_cast<int16_t*>(out));
+      break;
+    case AV_SAMPLE_FMT_S32:
+      writeSamples(mix, planes, planar, samples, reinterpret_cast<int32_t*>(out));
+      break;
+    case AV_SAMPLE_FMT_FLT:
+      writeSamples(mix, planes, planar, samples, reinterpret_cast<float*>(out));
+      break;
+    case AV_SAMPLE_FMT_DBL:
+      writeSamples(mix, planes, planar, samples, reinterpret_cast<double*>(out));
+      break;
+    default: return 0;
+  }
+  return bytes;
+}

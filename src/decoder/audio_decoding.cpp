@@ -1,0 +1,250 @@
+// Audio packets into frames of samples, with FFmpeg or the built-in AC-3 and
+// DTS decoders, in the library's channel order, with their timestamps.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <string.h>
+
+#include <duvizeziru/codecs/a52_codec.h>
+#include <duvizeziru/codecs/dts_codec.h>
+#include <duvizeziru/core/text.h>
+
+#include "core/legacy_ids.h"
+#include "decoder/audio_channel_order.h"
+#include "decoder/audio_clock.h"
+#include "decoder/audio_frame_check.h"
+#include "decoder/builtin_routes.h"
+#include "decoder/ffmpeg_decode.h"
+#include "decoder/media_input.h"
+
+namespace {
+
+const ZeStreamKind kAudio = ZE_STREAM_KIND_AUDIO;
+// The inner call's result for a packet holding less than a whole frame.
+const int kNotWhole = 2;
+
+long long bytesPerSecondOf(const AVCodecContext* c) {
+  return static_cast<long long>(av_get_bytes_per_sample(c->sample_fmt)) *
+         c->ch_layout.nb_channels * c->sample_rate;
+}
+
+bool isMpegAudioSync(const uint8_t* data) { return data[0] == 0xFF && (data[1] & 0xE0) == 0xE0; }
+
+}  // namespace
+
+int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame) {
+  while (!m_exitFlags[kAudio]) {
+    if (m_seekPending[kAudio]) dropPendingPacket(kAudio);
+    bool final = false;
+    int r;
+    AVPacket* pending = m_pendingPackets[kAudio];
+    if (pending && m_audioPendingReady) {
+      bool keep = false;
+      r = DecodeAudioFrame(frame, pending, keep, false);
+      if (!keep)
+        dropPendingPacket(kAudio);
+      else
+        m_audioPendingReady = r != kNotWhole;
+    } else {
+      r = audioFromQueueOrFile(frame, &final);
+    }
+    if (final || r <= 0) return r;
+  }
+  return 1;
+}
+
+int CZeDecoder::audioFromQueueOrFile(CZeAudioFrame* frame, bool* final) {
+  AVPacket* q = takeQueuedPacket(kAudio);
+  if (IsFlushPacket(q)) {
+    dropPendingPacket(kAudio);
+    m_seekPending[kAudio] = false;
+    CZeAutoLock lock(m_streams[kAudio].codecLock);
+    restartAudioTiming();
+    flushAudioContext();
+    return 1;
+  }
+  if (q) {
+    if (m_pendingPackets[kAudio]) joinPendingAudio(q);
+    bool keep = false;
+    int r = DecodeAudioFrame(frame, q, keep, false);
+    if (keep) {
+      m_pendingPackets[kAudio] = q;
+      m_audioPendingReady = r != kNotWhole;
+    } else {
+      ReleasePacket(q);
+    }
+    return r;
+  }
+  int read = readUntilQueued(kAudio);
+  if (read > 0) return 1;
+  *final = true;
+  if (read == 0) return 1;
+  return audioAtEndOfFile(frame);
+}
+
+// The pending packet's bytes go in front of q's: together they may make a
+// whole frame. The joined bytes start with the pending packet's time.
+void CZeDecoder::joinPendingAudio(AVPacket* q) {
+  AVPacket* pending = m_pendingPackets[kAudio];
+  if (pending->stream_index == q->stream_index && pending->size > 0) {
+    int own = q->size;
+    if (av_grow_packet(q, pending->size) == 0) {
+      memmove(q->data + pending->size, q->data, own);
+      memcpy(q->data, pending->data, pending->size);
+      if (pending->pts != AV_NOPTS_VALUE) q->pts = pending->pts;
+      if (pending->dts != AV_NOPTS_VALUE) q->dts = pending->dts;
+    }
+  }
+  dropPendingPacket(kAudio);
+}
+
+// The rest of a pending packet, then what FFmpeg's decoder still holds, one
+// frame a call; 1 once nothing is left. A partial frame is dropped.
+int CZeDecoder::audioAtEndOfFile(CZeAudioFrame* frame) {
+  if (AVPacket* pending = m_pendingPackets[kAudio]) {
+    bool keep = false;
+    int r = m_audioPendingReady ? DecodeAudioFrame(frame, pending, keep, true) : 1;
+    if (!(keep && r == 0)) dropPendingPacket(kAudio);
+    if (r == 0) return 0;
+  }
+  AVPacket* empty = AllocPacket();
+  if (!empty) return 1;
+  empty->stream_index = m_streams[kAudio].fileIndex;
+  bool keep = false;
+  int r = DecodeAudioFrame(frame, empty, keep, true);
+  ReleasePacket(empty);
+  return r == 0 ? 0 : 1;
+}
+
+int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, bool /*last*/) {
+  CZeAutoLock lock(m_streams[kAudio].codecLock);
+  keep = false;
+  if (isStalePacket(kAudio, p)) return 1;
+  AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
+  if (!c) return 1;
+  long long packetPts = p->pts;
+  int produced = 0;
+  int r = decodeAudioPacket(c, frame, p, &produced, &packetPts);
+  if (r == kNotWhole) {
+    keep = true;
+    return kNotWhole;
+  }
+  if (r < 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to decode audio frame:%s", ZeUtf16ToUtf8(m_filePath).c_str());
+    return r;
+  }
+  long long bytesPerSecond = bytesPerSecondOf(c);
+  if (r < p->size && (r > 0 || produced > 0)) {
+    keep = true;
+    generateRemainPacket(p, r);
+    // The rest starts after the samples just produced from its front.
+    long long ticks = r > 0 && produced > 0
+                          ? ZeAudioBytesToTicks(produced, bytesPerSecond, GetAudioTimeStamp(1))
+                          : 0;
+    if (p->pts != AV_NOPTS_VALUE) p->pts += ticks;
+    if (p->dts != AV_NOPTS_VALUE) p->dts += ticks;
+  }
+  if (produced <= 0) return 1;
+  frame->SetDecodeDataSize(produced);
+  frame->SetDecodeFormat(c->sample_rate, ZeFromAVSampleFormat(c->sample_fmt),
+                         c->ch_layout.nb_channels);
+  m_audioBytePosition += produced;
+  long long ts;
+  if (packetPts != AV_NOPTS_VALUE) {
+    long long start = GetStreamStartTime(m_streams[kAudio].fileIndex);
+    ts = GetAudioTimeStamp(start != AV_NOPTS_VALUE ? packetPts - start : packetPts);
+  } else {
+    ts = ZeAudioTimestampFromBytes(m_lastAudioTimestamp, m_audioBytePosition, produced,
+                                   bytesPerSecond);
+  }
+  m_lastAudioTimestamp = ts;
+  frame->SetTimestamp(ts);
+  return 0;
+}
+
+// Bytes of p consumed, or kNotWhole, or negative; *produced gets the bytes
+// written into the frame, *packetPts the time of those samples when the
+// decoder knows it better than the packet.
+int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p,
+                                  int* produced, long long* packetPts) {
+  uint8_t* out = frame->GetDataPointer();
+  if (ZeFindBuiltinRoute(kAudio, c->codec_id)) {
+    if (!c->opaque) return -1;
+    int size = ZE_AUDIO_FRAME_BUFFER_SIZE;
+    short* samples = reinterpret_cast<short*>(out);
+    int r = c->codec_id == AV_CODEC_ID_AC3 ? ZeDecodeA52Codec(c, samples, &size, p)
+                                           : ZeDecodeDTSCodec(c, samples, &size, p);
+    if (r < 0) return r;
+    ZeChannelMix mix = ZeChannelMixFor(c->ch_layout);
+    int frameBytes = av_get_bytes_per_sample(c->sample_fmt) * mix.channels;
+    *produced = size <= 0 || frameBytes <= 0 ? 0
+                : mix.identity ? size
+                               : ZeWriteLibraryOrder(mix, c->sample_fmt, &out, size / frameBytes,
+                                                     out, ZE_AUDIO_FRAME_BUFFER_SIZE);
+    return r;
+  }
+  int need = 0;
+  if (p->size > 0 && !audioFrameDataEnough(p, c->codec_id, need)) return kNotWhole;
+  AVFrame* decoded = m_decodedAudio.get();
+  if (!decoded) return AVERROR(ENOMEM);
+  int got = 0;
+  int r = ZeDecodeWithFFmpeg(c, decoded, &got, p);
+  if (r < 0 || !got) return r;
+  ZeChannelMix mix = ZeChannelMixFor(decoded->ch_layout);
+  *produced = ZeWriteLibraryOrder(mix, static_cast<AVSampleFormat>(decoded->format),
+                                  decoded->extended_data, decoded->nb_samples, out,
+                                  ZE_AUDIO_FRAME_BUFFER_SIZE);
+  *packetPts = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp
+                                                                : decoded->pts;
+  av_frame_unref(decoded);
+  return r;
+}
+
+bool CZeDecoder::audioFrameDataEnough(AVPacket* p, int codecId, int& need) {
+  need = 0;
+  if (!p || p->size <= 0) return false;
+  switch (codecId) {
+    case AV_CODEC_ID_PCM_DVD: {
+      AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
+      if (!c) return true;
+      need = ZeDvdPcmFrameBytes(c->ch_layout.nb_channels, c->bits_per_coded_sample);
+      return p->size >= need;
+    }
+    case AV_CODEC_ID_MP2:
+      if (p->size < 4) return false;
+      // Without a header at the front there is no frame length to wait for:
+      // joining would only grow the packet. The decoder resynchronises.
+      if (!isMpegAudioSync(p->data)) {
+        need = p->size;
+        return true;
+      }
+      need = ZeMpegAudioFrameLength(p->data);
+      return p->size >= need;
+    case AV_CODEC_ID_DTS: {
+      if (p->size <= 4) return false;
+      int at = ZeFindDtsSync(p->data, p->size);
+      if (at < 0) return false;
+      need = at;
+      return true;
+    }
+    default:
+      need = p->size;
+      return true;
+  }
+}
+
+void CZeDecoder::restartAudioTiming() {
+  m_lastAudioTimestamp = ZE_NOPTS_VALUE;
+  AVCodecContext* c = chosenContext(kAudio);
+  m_audioBytePosition = c ? bytesPerSecondOf(c) * (m_seekTime.load() / 10000000) : 0;
+}
+
+void CZeDecoder::flushAudioContext() {
+  AVCodecContext* c = chosenContext(kAudio);
+  if (c && c->codec_id == AV_CODEC_ID_AC3 && ZeFindBuiltinRoute(kAudio, c->codec_id))
+    ZeFlushA52Codec(c);
+  else if (c && c->codec_id == AV_CODEC_ID_DTS && ZeFindBuiltinRoute(kAudio, c->codec_id))
+    ZeFlushDTSCodec(c);
+  else if (c && avcodec_is_open(c))
+    avcodec_flush_buffers(c);
+  m_audioFrameQueue.ResetResourceCountWithLock();
+}

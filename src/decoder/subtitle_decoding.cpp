@@ -1,0 +1,134 @@
+// Subtitle packets into subtitle frames: FFmpeg's decoders or the built-in
+// plain-text one, timed from the packet, bitmap palettes made ready to blend.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <duvizeziru/codecs/text_codec.h>
+#include <duvizeziru/core/text.h>
+
+#include "decoder/builtin_routes.h"
+#include "decoder/media_input.h"
+#include "decoder/subtitle_palette.h"
+
+namespace {
+
+const ZeStreamKind kSubtitle = ZE_STREAM_KIND_SUBTITLE;
+const int kStop = 2;
+const int kPacketWaitMs = 2000;
+
+bool isPlainText(const AVCodecContext* c) {
+  return ZeFindBuiltinRoute(kSubtitle, c->codec_id) != nullptr;
+}
+
+}  // namespace
+
+int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame) {
+  while (!m_exitFlags[kSubtitle]) {
+    if (m_seekPending[kSubtitle]) dropPendingPacket(kSubtitle);
+    if (AVPacket* pending = m_pendingPackets[kSubtitle]) {
+      bool remaining = false;
+      int r = DecodeSubtitleFrame(frame, pending, remaining);
+      if (!remaining) dropPendingPacket(kSubtitle);
+      if (r != 1) return r;
+      continue;
+    }
+    AVPacket* p = takeQueuedPacket(kSubtitle);
+    if (IsFlushPacket(p)) {
+      m_seekPending[kSubtitle] = false;
+      CZeAutoLock lock(m_streams[kSubtitle].codecLock);
+      flushSubpContext();
+      continue;
+    }
+    if (p) {
+      bool remaining = false;
+      int r = DecodeSubtitleFrame(frame, p, remaining);
+      if (remaining)
+        m_pendingPackets[kSubtitle] = p;
+      else
+        ReleasePacket(p);
+      if (r != 1) return r;
+      continue;
+    }
+    int read = ReadPacket();
+    if (read == kSubtitle) continue;
+    if (read < 0) {
+      if (m_packetQueues[kSubtitle].Count() > 0) continue;
+      return kStop;
+    }
+    // Another kind's packet: the other threads read on and signal ours.
+    m_packetArrivalEvent.Wait(kPacketWaitMs);
+    m_packetArrivalEvent.Reset();
+  }
+  return kStop;
+}
+
+int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& remaining) {
+  CZeAutoLock lock(m_streams[kSubtitle].codecLock);
+  remaining = false;
+  if (isStalePacket(kSubtitle, p)) return 1;
+  AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
+  AVSubtitle* subtitle = frame->GetSubtitle();
+  if (!c || !subtitle) return 1;
+  // The frame may still hold the subtitle it carried last time.
+  frame->ReleaseSubtitle();
+  int got = 0;
+  int r = decodeSubtitlePacket(c, frame, p, &got);
+  if (r < 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to Decoder Subtitle(%s).", ZeUtf16ToUtf8(m_filePath).c_str());
+    return r;
+  }
+  if (r < p->size && r > 0) {
+    remaining = true;
+    generateRemainPacket(p, r);
+  }
+  if (!got) return 1;
+  bool plain = isPlainText(c);
+  bool colormapUsed = false;
+  if (!plain) {
+    int colormap[4] = {};
+    colormapUsed = getSubtitleColormap(p, colormap);
+    if (colormapUsed) getSubtitlePallete(subtitle, p->opaque, colormap);
+  }
+  stampSubtitle(subtitle, p);
+  if (!plain && !colormapUsed) changeRGBPalToYUVPal(subtitle);
+  return 0;
+}
+
+int CZeDecoder::decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p,
+                                     int* got) {
+  AVSubtitle* subtitle = frame->GetSubtitle();
+  if (isPlainText(c)) {
+    if (!c->opaque) return -1;
+    return ZeDecodeTextCodec(c, subtitle, got, p);
+  }
+  if (!avcodec_is_open(c)) return -1;
+  int r = avcodec_decode_subtitle2(c, subtitle, got, p);
+  // FFmpeg reports whole packets as consumed by their size or by 0.
+  return r == 0 && *got ? p->size : r;
+}
+
+void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
+  if (p->pts == AV_NOPTS_VALUE) {
+    LogMessage(ZE_LOG_ERROR, "Error SPU PTS.");
+    return;
+  }
+  long long t = p->pts;
+  long long start = GetStreamStartTime(m_streams[kSubtitle].fileIndex);
+  if (start != AV_NOPTS_VALUE) t -= start;
+  subtitle->pts = GetSubtitleTimeStamp(t) * 1000000 / 10000000;
+  subtitle->start_display_time = 0;
+  // The packet's duration is the display duration the demuxer read.
+  subtitle->end_display_time =
+      static_cast<uint32_t>(static_cast<long long>(GetSubtitleTimebase() * p->duration * 1000.0));
+}
+
+bool CZeDecoder::getSubtitleColormap(const AVPacket* packet, int* colormap) {
+  return packet && ZeFindSpuColormap(packet->data, packet->size, colormap);
+}
+
+void CZeDecoder::changeRGBPalToYUVPal(AVSubtitle* subtitle) { ZeConvertPalettesToAyuv(subtitle); }
+
+void CZeDecoder::flushSubpContext() {
+  AVCodecContext* c = chosenContext(kSubtitle);
+  if (c && !isPlainText(c) && avcodec_is_open(c)) avcodec_flush_buffers(c);
+  m_subtitleFrameQueue.ResetResourceCountWithLock();
+}

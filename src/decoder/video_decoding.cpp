@@ -1,0 +1,216 @@
+// Video packets into pictures, with FFmpeg or the built-in MPEG-2 decoder,
+// and the repair of their timestamps.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <duvizeziru/codecs/mpg2_codec.h>
+#include <duvizeziru/core/text.h>
+
+#include "core/legacy_ids.h"
+#include "decoder/builtin_routes.h"
+#include "decoder/ffmpeg_decode.h"
+#include "decoder/media_input.h"
+#include "decoder/oversize_scaler.h"
+#include "decoder/video_clock.h"
+
+void ZeDecodedPictureDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
+namespace {
+
+const ZeStreamKind kVideo = ZE_STREAM_KIND_VIDEO;
+
+bool isBuiltin(ZeStreamKind kind, const AVCodecContext* c) {
+  return ZeFindBuiltinRoute(kind, c->codec_id) != nullptr;
+}
+
+long long rawTimestamp(const AVFrame* picture) {
+  if (picture->best_effort_timestamp != AV_NOPTS_VALUE) return picture->best_effort_timestamp;
+  if (picture->pts != AV_NOPTS_VALUE) return picture->pts;
+  return picture->pkt_dts;
+}
+
+}  // namespace
+
+int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame) {
+  while (!m_exitFlags[kVideo]) {
+    // What is pending was read before a seek the thread has not met yet.
+    if (m_seekPending[kVideo]) dropPendingPacket(kVideo);
+    bool final = false;
+    int r;
+    if (AVPacket* pending = m_pendingPackets[kVideo]) {
+      bool keep = false;
+      r = DecodeVideoFrame(frame, pending, keep);
+      if (!keep) dropPendingPacket(kVideo);
+    } else {
+      r = videoFromQueueOrFile(frame, &final);
+    }
+    if (final || r <= 0) return r;
+  }
+  return 1;
+}
+
+// 1 goes round again unless final is set.
+int CZeDecoder::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
+  AVPacket* p = takeQueuedPacket(kVideo);
+  if (IsFlushPacket(p)) {
+    dropPendingPacket(kVideo);
+    m_seekPending[kVideo] = false;
+    ZeRestartVideoClock(*m_videoClock);
+    flushVideoContext();
+    return 1;
+  }
+  if (p) {
+    bool keep = false;
+    int r = DecodeVideoFrame(frame, p, keep);
+    if (keep)
+      m_pendingPackets[kVideo] = p;
+    else
+      ReleasePacket(p);
+    return r;
+  }
+  int read = readUntilQueued(kVideo);
+  if (read > 0) return 1;
+  *final = true;
+  if (read == 0) return 1;
+  return drainVideo(frame);
+}
+
+// At the end of the file: the pictures the decoder still holds, one a call;
+// 1 once it holds none.
+int CZeDecoder::drainVideo(CZeVideoFrame* frame) {
+  AVPacket* empty = AllocPacket();
+  if (!empty) return 1;
+  empty->stream_index = m_streams[kVideo].fileIndex;
+  bool keep = false;
+  int r = DecodeVideoFrame(frame, empty, keep);
+  ReleasePacket(empty);
+  return r;
+}
+
+int CZeDecoder::readUntilQueued(ZeStreamKind kind) {
+  for (;;) {
+    if (m_exitFlags[kind]) return 0;
+    int read = ReadPacket();
+    if (read == kind) return 1;
+    if (read == ZE_STREAM_KIND_SUBTITLE) m_packetArrivalEvent.Set();
+    if (read < 0) {
+      // Another thread may have filed our last packets just before the end.
+      return m_packetQueues[kind].Count() > 0 ? 1 : -1;
+    }
+  }
+}
+
+int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame, AVPacket* p, bool& keep) {
+  CZeAutoLock lock(m_streams[kVideo].codecLock);
+  keep = false;
+  // A packet of a stream switched away from is not decoded with the new one.
+  if (isStalePacket(kVideo, p)) return 1;
+  AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
+  if (!c || !m_decodedPicture) return 1;
+  int got = 0;
+  int r = decodeVideoPacket(c, p, &got);
+  if (r < 0) {
+    // The decoders resynchronise by themselves: only this packet is lost.
+    LogMessage(ZE_LOG_ERROR, "Failed to Decode video frame, Error No:%d :%s", r,
+               ZeUtf16ToUtf8(m_filePath).c_str());
+    return r;
+  }
+  // Offer the rest again, unless nothing was taken and nothing came out:
+  // that packet would be offered forever.
+  if (r < p->size && (r > 0 || got)) {
+    generateRemainPacket(p, r);
+    keep = true;
+  }
+  if (!got) return 1;
+  frame->SetTimestamp(repairVideoTimestamp(m_decodedPicture.get()));
+  bool copied = copyPicture(frame, c);
+  av_frame_unref(m_decodedPicture.get());
+  if (!copied) {
+    LogMessage(ZE_LOG_ERROR, "Failed to translate asvideo frame.%s",
+               ZeUtf16ToUtf8(m_filePath).c_str());
+    // Not delivered: the slot goes back instead of carrying a stale picture.
+    return AVERROR(EINVAL);
+  }
+  return 0;
+}
+
+int CZeDecoder::decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got) {
+  AVFrame* picture = m_decodedPicture.get();
+  if (!isBuiltin(kVideo, c)) return ZeDecodeWithFFmpeg(c, picture, got, p);
+  av_frame_unref(picture);
+  long long d = m_videoClock->detected;
+  if (d == ZE_NOPTS_VALUE) d = GetVideoFrameDuration();
+  long long tick = GetVideoTimeStamp(1);
+  picture->reordered_opaque = tick > 0 ? d / tick : 0;
+  *got = 0;
+  if (!c->opaque) return -1;
+  return ZeDecodeMpg2Codec(c, picture, got, p);
+}
+
+long long CZeDecoder::repairVideoTimestamp(AVFrame* picture) {
+  long long raw = rawTimestamp(picture);
+  if (raw == AV_NOPTS_VALUE) return untimedVideoTimestamp();
+  long long tick = GetVideoTimeStamp(1);
+  long long start = GetStreamStartTime(m_streams[kVideo].fileIndex);
+  if (start != AV_NOPTS_VALUE) raw -= start;
+  long long t = GetVideoTimeStamp(raw) + picture->repeat_pict * tick;
+  if (t < 0) t = 0;
+  detectedFrameDuratiom(t);
+  long long corrected = checkPtsCorrect(t);
+  m_videoClock->lastCorrected = corrected;
+  m_videoClock->last = t;
+  return corrected;
+}
+
+long long CZeDecoder::untimedVideoTimestamp() {
+  bool usedDefault = false;
+  long long t = ZeAdvanceUntimed(*m_videoClock, GetVideoFrameDuration(), &usedDefault);
+  if (usedDefault)
+    LogMessage(ZE_LOG_ERROR, "Can't estimate timestamp, used default frame rate: %d, %s",
+               ZE_DEFAULT_FRAME_RATE, ZeUtf16ToUtf8(m_filePath).c_str());
+  return t;
+}
+
+void CZeDecoder::detectedFrameDuratiom(long long t) {
+  if (!ZeMeasureFrameDuration(*m_videoClock, t)) LogMessage(ZE_LOG_ERROR, "Error PTS");
+}
+
+long long CZeDecoder::checkPtsCorrect(long long t) {
+  return ZeCorrectTimestamp(*m_videoClock, t, GetVideoFrameDuration());
+}
+
+bool CZeDecoder::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
+  AVFrame* picture = m_decodedPicture.get();
+  int width = picture->width > 0 ? picture->width : c->width;
+  int height = picture->height > 0 ? picture->height : c->height;
+  AVPixelFormat format =
+      picture->format >= 0 ? static_cast<AVPixelFormat>(picture->format) : c->pix_fmt;
+  AVRational sar = picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio
+                                                        : c->sample_aspect_ratio;
+  if (CZeOversizeScaler::IsOversize(width, height)) {
+    if (!m_oversizeScaler) {
+      try {
+        m_oversizeScaler.reset(new CZeOversizeScaler());
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    picture = m_oversizeScaler->Fit(picture, width, height, format);
+    if (!picture) return false;
+    width = picture->width;
+    height = picture->height;
+  }
+  return frame->CopyFromAVFrame(picture, width, height, sar.den, sar.num,
+                                ZeFromAVPixelFormat(format));
+}
+
+void CZeDecoder::flushVideoContext() {
+  {
+    CZeAutoLock lock(m_streams[kVideo].codecLock);
+    AVCodecContext* c = chosenContext(kVideo);
+    if (c && isBuiltin(kVideo, c))
+      ZeFlushMpg2Codec(c);
+    else if (c && avcodec_is_open(c))
+      avcodec_flush_buffers(c);
+  }
+  m_videoFrameQueue.ResetResourceCountWithLock();
+}
