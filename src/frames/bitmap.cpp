@@ -132,3 +132,5 @@ void CZeBitmap::BlendPixel(int x, int y, uint32_t argb, unsigned coverage) {
   }
   SetPixel(x, y, packArgb((outAlpha + 127) / 255, out[0], out[1], out[2]));
 }
+
+void DeallocZeImageRef(CZeBitmap* bitmap) { delete bitmap; }

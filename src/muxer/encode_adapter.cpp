@@ -34,6 +34,9 @@ ZeEncodeStatus CZeEncodeAdapter::receiveAll(ZeMuxStream& stream, IZePacketSink& 
     }
     if (ret < 0) return ZE_ENCODE_FAILED;
     AVPacket* packet = m_packet.get();
+    // A video encoder's time base is one frame: containers that time the
+    // last picture by its duration need it.
+    if (encoder->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0) packet->duration = 1;
     av_packet_rescale_ts(packet, encoder->time_base, stream.timeBase);
     packet->stream_index = stream.index;
     if (encoder->codec_type == AVMEDIA_TYPE_AUDIO) packet->flags |= AV_PKT_FLAG_KEY;

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
+
 #include "core/legacy_ids.h"
 
 namespace {
@@ -30,7 +32,10 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
   c->rc_max_rate = b;
   c->rc_min_rate = b;
   c->rc_buffer_size = static_cast<int>(b * 0.72);
-  c->rc_initial_buffer_occupancy = static_cast<int>(b * 3 / 4);
+  // Three quarters of a second of the bitrate is more than the buffer
+  // holds; FFmpeg's MPEG encoders abort the process on such a start, so
+  // the buffer starts full at most.
+  c->rc_initial_buffer_occupancy = static_cast<int>(std::min<int64_t>(b * 3 / 4, c->rc_buffer_size));
   // Rate-control aggressivity and initial complexity became options of the
   // MPEG-family encoders.
   setOption(options, "rc_buf_aggressivity", "1.0");
@@ -172,7 +177,10 @@ void ZeApplyEncoderSettings(const ZeEncoderSettings& settings, const ZeContainer
       applyVideo(settings, container, encoder, encoderOptions, containerOptions);
       break;
     case ZE_MUX_STREAM_AUDIO: applyAudio(settings, encoder); break;
-    case ZE_MUX_STREAM_SUBTITLE: break;
+    case ZE_MUX_STREAM_SUBTITLE:
+      // Subtitle times are microseconds throughout.
+      encoder->time_base = AV_TIME_BASE_Q;
+      break;
   }
   if (container.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 }

@@ -26,8 +26,4 @@ int CZeMuxer::writeAudioFrame(CZeAudioFrame* frame) {
   return m_state ? m_state->writeAudioFrame(frame) : 0;
 }
 
-int CZeMuxer::writeSubpFrame(CZeSubtitleFrame* frame) {
-  return m_state ? m_state->writeSubpFrame(frame) : 0;
-}
-
 bool CZeMuxer::finishMuxer() { return m_state && m_state->finish(); }

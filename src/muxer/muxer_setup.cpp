@@ -142,6 +142,12 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
   setup.legacyCodecId = codec->getCodecInterlID();
   if (kind == ZE_MUX_STREAM_VIDEO && context->getMuxerID() == ZE_MUXER_DVD_SCALE)
     applyDvdScaleAspect(stream, codec, context);
+  // Bitmap subtitles are placed on the picture: their canvas is its size.
+  const ZeMuxStream* video = m_setups[ZE_MUX_STREAM_VIDEO].stream;
+  if (kind == ZE_MUX_STREAM_SUBTITLE && video) {
+    stream->encoder->width = video->encoder->width;
+    stream->encoder->height = video->encoder->height;
+  }
 }
 
 ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {

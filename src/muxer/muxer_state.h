@@ -47,7 +47,7 @@ public:
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
   int writeAudioFrame(CZeAudioFrame* frame);        // muxer_audio.cpp
-  int writeSubpFrame(CZeSubtitleFrame* frame);      // muxer_subtitle.cpp
+  int writeSubtitle(AVSubtitle* record);            // muxer_subtitle.cpp
   bool finish();                                    // muxer_finish.cpp
 
   // Read access for the muxer's own tests.

@@ -1,7 +1,6 @@
 // writeSubpFrame: bitmap subtitles to the DVD, DVB and XSUB encoders.
 #include "muxer/muxer_state.h"
 
-#include <duvizeziru/frames/subtitle_frame.h>
 
 namespace {
 
@@ -18,10 +17,9 @@ void moveDisplayStartIntoTime(AVSubtitle* subtitle) {
 
 }  // namespace
 
-int CZeMuxerState::writeSubpFrame(CZeSubtitleFrame* frame) {
+int CZeMuxerState::writeSubtitle(AVSubtitle* record) {
   ZeMuxStream* stream = m_setups[ZE_MUX_STREAM_SUBTITLE].stream;
-  if (!stream || !m_muxerOK || m_finished || !frame || !frame->GetSubtitle()) return 0;
-  AVSubtitle* record = frame->GetSubtitle();
+  if (!stream || !m_muxerOK || m_finished || !record) return 0;
   AVCodecContext* encoder = stream->encoder.get();
   // DVB subtitles stay on screen until the next page: a second, empty page
   // at the display end takes them off.

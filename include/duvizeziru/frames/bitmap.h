@@ -75,3 +75,10 @@ private:
   uint8_t* m_scan0;
   ZeBitmapChannelOrder m_order;
 };
+
+ZE_EXTERN_C_BEGIN
+// Frees a surface handed out by CZeVideoFrame::ConvertToBitmap or
+// ConvertToImageRef (the same as CZeVideoFrame::DeallocBitmap); null is
+// ignored. The memory under the surface is not touched.
+ZE_EXPORT void DeallocZeImageRef(CZeBitmap* bitmap);
+ZE_EXTERN_C_END

@@ -15,6 +15,7 @@
 
 #include <duvizeziru/core/geometry.h>
 #include <duvizeziru/core/pix_format.h>
+#include <duvizeziru/frames/graphics.h>
 #include <duvizeziru/frames/picture.h>
 #include <duvizeziru/queue/critical_queue.h>
 
@@ -163,6 +164,51 @@ private:
   int m_ratioNumerator = 0;
   // The last scaler, kept for the next conversion of the same geometry.
   std::unique_ptr<CZeResizeContext> m_scaler;
+
+  // ---- Drawing and image export (defined in video_frame_drawing.cpp) ----
+  // A frame is drawn on in place through a surface over its own buffer in
+  // BGR24, BGRA, BGR565LE or BGR555LE with square pixels; a frame in any
+  // other format (or with non-square pixels) is first converted, and stays
+  // converted: to BGRA, or its own format at its display width. Export works
+  // on a copy, so the frame itself never changes. Same thread rules as the
+  // rest of the frame; a graphics context must be released before the frame
+  // is converted again or destroyed.
+public:
+  // A context drawing into the frame's current buffer, to be given back with
+  // ReleaseGraphicContextRef; null when the needed conversion fails or memory
+  // runs out. On an empty frame the context is returned but drawing fails.
+  CZeGraphics* GetGraphicContextRef();
+  // Destroys the frame's drawing surface and graphics (when not null).
+  void ReleaseGraphicContextRef(CZeGraphics* graphics);
+  // An outline through CZeDrawGraphic::DrawRect. Without a context logs
+  // "Failed to Create Graphics Context." and gives false.
+  bool DrawFrame(int left, int top, int width, int height, unsigned int argb, ZeLineStyle style);
+  bool DrawFrame(CZeRect rect, unsigned int argb, ZeLineStyle style);
+  // Text through CZeDrawGraphic::DrawTextW. Without a context logs "Failed to
+  // create Graphics Context(video frame draw text)." and gives false.
+  bool DrawTextW(const ZeWChar* text, CZeFont font, CZeRect rect);
+  // The same in size 20, opaque yellow, over the frame's stored size.
+  bool DrawTextW(const ZeWChar* text);
+  // A surface of the frame as it shows, over the frame's export copy (which
+  // the next ConvertToBitmap, ConvertToImageRef or SaveAsImage overwrites).
+  // The caller owns the returned object and frees it with DeallocBitmap;
+  // null when the conversion fails or memory runs out.
+  CZeBitmap* ConvertToBitmap();
+  CZeBitmap* ConvertToImageRef() { return ConvertToBitmap(); }
+  // Frees a surface from ConvertToBitmap; null is ignored.
+  static void DeallocBitmap(CZeBitmap* bitmap);
+  // Writes bitmap as a PNG file at path; false for a null bitmap or when
+  // the file cannot be written. The bitmap stays the caller's.
+  static bool SaveBitmap(CZeBitmap* bitmap, const ZeWChar* path);
+  // The frame as it shows, as a PNG file at path.
+  bool SaveAsImage(const ZeWChar* path);
+
+private:
+  // The copy export surfaces lie over, made by the first ConvertToBitmap.
+  std::unique_ptr<CZeVideoFrame> m_bitmapCopy;
+  // The surface under the graphics context last handed out.
+  std::unique_ptr<CZeBitmap> m_drawingBitmap;
+  // ---- end of drawing and image export ----
 };
 
 ZE_EXTERN_C_BEGIN
