@@ -268,6 +268,26 @@ TEST_F(DpgEndToEnd, RealClipBecomesAPlayableDpgFile) {
   EXPECT_NEAR(dpgSeconds, clipSeconds, 1152.0 / 32000.0);
 }
 
+// The muxer's result tells a damaged file from a complete one.
+TEST_F(DpgEndToEnd, ShortReadWhileAssemblingFailsTheFinish) {
+  const std::string path = ZeTestOutputPath("short_read.dpg");
+  auto profile = makeDpgProfile(DpgProfileSpec());
+  ZeLogCapture log;
+  {
+    CZeMuxer muxer(ZeUtf8ToUtf16(path).c_str(), profile.get());
+    ASSERT_TRUE(muxer.isMuxerOK());
+    ClipConverter converter;
+    ASSERT_TRUE(converter.convert(ZeTestDataPath("dpg_clip.mkv"), muxer));
+    // Another, shorter file takes the audio's temporary name.
+    ASSERT_EQ(remove((path + ".dpga").c_str()), 0);
+    writeBytes(path + ".dpga", {1, 2, 3});
+    EXPECT_FALSE(muxer.finishMuxer());
+  }
+  EXPECT_EQ(log.Count("Failed to read DPG temporary file.", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(exists(path + ".dpgv"));
+  EXPECT_FALSE(exists(path + ".dpga"));
+}
+
 struct RefusedCase {
   const char* name;
   ZeCodecID video;
