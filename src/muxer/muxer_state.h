@@ -57,6 +57,7 @@ public:
   int audioFrameSize() const { return m_audioFrameSize; }
   const CZeAudioAccumulator& accumulator() const { return m_accumulator; }
   int64_t audioEncodeTime() const { return m_audioEncodeTime; }
+  int64_t audioSamplesSent() const { return m_audioSamplesSent; }
   ZeSampleFormat audioWorkFormat() const { return m_audioWorkFormat; }
   const void* resampler() const { return m_resampler; }
 
