@@ -13,6 +13,8 @@
 #include "muxer/dpg_layout.h"
 #include "muxer/dpg_temp_file.h"
 
+class CZeDpgSequenceScanner;
+
 class CZeDpgAssembler : public CZeObject {
 public:
   // Creates outputPath + ".dpgv" and outputPath + ".dpga". Both are removed
@@ -46,7 +48,7 @@ private:
   int assembleInto(CZeFile& output, const ZeDpgStreamFacts& facts);
   bool copyAudio(CZeFile& output, uint64_t offset, uint64_t bytes);
   bool copyAndScanVideo(CZeFile& output, const ZeDpgHeader& header,
-                        class CZeDpgSequenceScanner& scanner);
+                        CZeDpgSequenceScanner& scanner);
   bool writeZeros(CZeFile& output, uint64_t from, uint64_t to);
 
   CZeDpgTempFile m_video;

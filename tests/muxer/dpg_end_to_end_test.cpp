@@ -268,6 +268,26 @@ TEST_F(DpgEndToEnd, RealClipBecomesAPlayableDpgFile) {
   EXPECT_NEAR(dpgSeconds, clipSeconds, 1152.0 / 32000.0);
 }
 
+// The muxer's result tells a damaged file from a complete one.
+TEST_F(DpgEndToEnd, ShortReadWhileAssemblingFailsTheFinish) {
+  const std::string path = ZeTestOutputPath("short_read.dpg");
+  auto profile = makeDpgProfile(DpgProfileSpec());
+  ZeLogCapture log;
+  {
+    CZeMuxer muxer(ZeUtf8ToUtf16(path).c_str(), profile.get());
+    ASSERT_TRUE(muxer.isMuxerOK());
+    ClipConverter converter;
+    ASSERT_TRUE(converter.convert(ZeTestDataPath("dpg_clip.mkv"), muxer));
+    // Another, shorter file takes the audio's temporary name.
+    ASSERT_EQ(remove((path + ".dpga").c_str()), 0);
+    writeBytes(path + ".dpga", {1, 2, 3});
+    EXPECT_FALSE(muxer.finishMuxer());
+  }
+  EXPECT_EQ(log.Count("Failed to read DPG temporary file.", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(exists(path + ".dpgv"));
+  EXPECT_FALSE(exists(path + ".dpga"));
+}
+
 struct RefusedCase {
   const char* name;
   ZeCodecID video;
@@ -318,31 +338,39 @@ TEST_F(DpgEndToEnd, UnwritableFolderLeavesTheMuxerNotOk) {
 }
 
 TEST_F(DpgEndToEnd, AudioOnlyDpgHasNoVideoFields) {
-  const std::string path = ZeTestOutputPath("audio_only.dpg");
-  DpgProfileSpec spec;
-  spec.video = ZE_CODEC_NONE;
-  auto profile = makeDpgProfile(spec);
-  ZeLogCapture log;
-  {
-    CZeMuxer muxer(ZeUtf8ToUtf16(path).c_str(), profile.get());
-    ASSERT_TRUE(muxer.isMuxerOK());
-    ClipConverter converter;
-    converter.videoExpected = false;
-    ASSERT_TRUE(converter.convert(ZeTestDataPath("dpg_clip.mkv"), muxer));
-    EXPECT_TRUE(muxer.finishMuxer());
+  const struct {
+    ZeCodecID codec;
+    uint32_t code;
+  } cases[] = {{ZE_CODEC_MP2, 0}, {ZE_CODEC_VORBIS, 3}};
+  for (const auto& c : cases) {
+    const std::string path = ZeTestOutputPath("audio_only_" + std::to_string(c.code) + ".dpg");
+    DpgProfileSpec spec;
+    spec.video = ZE_CODEC_NONE;
+    spec.audio = c.codec;
+    auto profile = makeDpgProfile(spec);
+    ZeLogCapture log;
+    {
+      CZeMuxer muxer(ZeUtf8ToUtf16(path).c_str(), profile.get());
+      ASSERT_TRUE(muxer.isMuxerOK()) << c.code;
+      ClipConverter converter;
+      converter.videoExpected = false;
+      ASSERT_TRUE(converter.convert(ZeTestDataPath("dpg_clip.mkv"), muxer));
+      EXPECT_TRUE(muxer.finishMuxer());
+    }
+    EXPECT_EQ(log.Count("No audio stream in DPG File.", ZE_LOG_INFO), 0);
+    EXPECT_EQ(log.Count("No video stream in DPG File.", ZE_LOG_INFO), 1);
+    ZeTestDpgFile file;
+    ASSERT_TRUE(file.load(path));
+    EXPECT_EQ(file.audioCodec(), c.code);
+    EXPECT_EQ(file.frameCount(), 0u);
+    EXPECT_EQ(file.frameRate(), 0u);
+    EXPECT_EQ(file.lastField(), 0u);
+    EXPECT_EQ(file.sampleRate(), 32000u);
+    EXPECT_GT(file.audioSize(), 0u);
+    EXPECT_EQ(file.videoSize(), 0u);
+    EXPECT_EQ(file.tableSize(), 0u);
+    EXPECT_EQ(file.tableOffset(), file.videoOffset());
   }
-  EXPECT_EQ(log.Count("No audio stream in DPG File.", ZE_LOG_INFO), 0);
-  EXPECT_EQ(log.Count("No video stream in DPG File.", ZE_LOG_INFO), 1);
-  ZeTestDpgFile file;
-  ASSERT_TRUE(file.load(path));
-  EXPECT_EQ(file.frameCount(), 0u);
-  EXPECT_EQ(file.frameRate(), 0u);
-  EXPECT_EQ(file.lastField(), 0u);
-  EXPECT_EQ(file.sampleRate(), 32000u);
-  EXPECT_GT(file.audioSize(), 0u);
-  EXPECT_EQ(file.videoSize(), 0u);
-  EXPECT_EQ(file.tableSize(), 0u);
-  EXPECT_EQ(file.tableOffset(), file.videoOffset());
 }
 
 }  // namespace
