@@ -105,7 +105,7 @@ std::vector<unsigned char> greyPictures(const std::string& path, const std::stri
   std::string raw = ZeTestOutputPath("grey.raw");
   int status = 0;
   ZeRunCommand("ffmpeg -v error -y -i " + quote(path) + " -vf \"" + select +
-                   "scale=40x30,format=gray\" -f rawvideo " + quote(raw),
+                   "scale=40x30,format=gray\" -fps_mode passthrough -f rawvideo " + quote(raw),
                &status);
   std::ifstream in(raw, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -187,7 +187,8 @@ TEST(Converter, SourceWithoutAudioGetsASilentTrack) {
 
 TEST(Converter, DpgOutputReadsBack) {
   std::string out = ZeTestOutputPath("demo.dpg");
-  CliRun r = cli("convert " + quote(ZeTestDataPath("converter_rate_25.mp4")) + " " + quote(out) +
+  // A DVD-sized source is fitted inside the DS screen, keeping its shape.
+  CliRun r = cli("convert " + quote(ZeTestDataPath("demo-sample.mkv")) + " " + quote(out) +
               " --profile dpg --progress none");
   ASSERT_EQ(r.status, 0) << r.output;
   std::ifstream in(out, std::ios::binary);
@@ -200,8 +201,8 @@ TEST(Converter, DpgOutputReadsBack) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "DPG2");
   uint32_t frames = u32(4), videoOffset = u32(28), videoSize = u32(32);
   EXPECT_EQ(u32(12), 32000u) << "handhelds want 32 kHz";
-  EXPECT_EQ(u32(8), 20u * 256) << "the profile's default 20 frames per second";
-  EXPECT_EQ(frames, 40u) << "two seconds at 20 frames per second";
+  EXPECT_EQ(u32(8), 15u * 256) << "the profile's default 15 frames per second";
+  EXPECT_EQ(frames, 60u) << "four seconds at 15 frames per second";
   std::string video = ZeTestOutputPath("demo.m1v");
   {
     std::ofstream v(video, std::ios::binary);
@@ -210,7 +211,7 @@ TEST(Converter, DpgOutputReadsBack) {
   int status = 0;
   std::string count = ZeRunCommand("ffprobe -v error -f mpegvideo -count_frames -show_entries "
                                    "stream=nb_read_frames,width,height -of csv=p=0 " + quote(video), &status);
-  EXPECT_EQ(count, "256,192," + std::to_string(frames) + "\n");
+  EXPECT_EQ(count, "256,170," + std::to_string(frames) + "\n");
 }
 
 TEST(Converter, ClearErrorsAndNoHalfWrittenFiles) {

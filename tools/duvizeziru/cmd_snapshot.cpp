@@ -10,27 +10,30 @@
 
 namespace {
 
-// The first picture shown at or after `at`: the library's seek lands on a
-// key frame, so seek earlier and decode forward.
-CZeVideoFrame* pictureAt(CZeDecoder& d, int64_t at) {
+// The picture shown at `at` into out: the library's seek lands on a key
+// frame, so seek earlier and decode forward. Past the end, the last picture.
+bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
   d.StartDecoder();
   int64_t half = d.GetVideoFrameDuration() / 2;
-  for (int64_t back = ZE_TIME_UNITS_PER_SECOND; ; back *= 4) {
+  for (int64_t back = ZE_TIME_UNITS_PER_SECOND;; back *= 4) {
     int64_t target = at > back ? at - back : 0;
     d.SeekMediaFile(target);
-    CZeVideoFrame* last = nullptr;
-    bool tooLate = false;
+    bool any = false;
     while (CZeVideoFrame* f = d.GetNextVideoFrame()) {
-      if (!last && f->GetTimestamp() > at + half && target > 0) {
+      bool late = f->GetTimestamp() > at + half;
+      if (!any && late && target > 0) {  // landed after the time: seek further back
         f->SignalSemaSucceed();
-        tooLate = true;
         break;
       }
-      if (last) last->SignalSemaSucceed();
-      last = f;
-      if (f->GetTimestamp() + half >= at) break;
+      // Queue frames are handed out one at a time: keep a copy of each
+      // candidate so the next one can come.
+      out = *f;
+      any = true;
+      f->SignalSemaSucceed();
+      if (out.GetTimestamp() + half >= at) return true;
     }
-    if (!tooLate) return last;  // the last picture of the file when at is past its end
+    if (any) return true;
+    if (target == 0) return false;
   }
 }
 
@@ -58,10 +61,10 @@ int CmdSnapshot(CommandContext& c) {
     if (!thumbnail) return Fail(kExitFailed, input + ": no picture could be decoded");
     saved = thumbnail->SaveAsImage(path.c_str());
   } else {
-    CZeVideoFrame* frame = pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND));
-    if (!frame) return Fail(kExitFailed, input + ": no picture at that time");
-    saved = frame->SaveAsImage(path.c_str());
-    frame->SignalSemaSucceed();
+    CZeVideoFrame frame;
+    if (!pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), frame))
+      return Fail(kExitFailed, input + ": no picture at that time");
+    saved = frame.SaveAsImage(path.c_str());
   }
   if (!saved) return Fail(kExitFailed, "cannot write " + output);
   fprintf(stderr, "duvizeziru: wrote %s\n", output.c_str());

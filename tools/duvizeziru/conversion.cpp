@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <vector>
 
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
@@ -55,7 +54,6 @@ private:
   void writeSilenceUntil(int64_t outputTime);
   void prepareHeld(int64_t at);
   void blendSubtitle(int64_t at);
-  void releaseSubtitles(bool all, int64_t before);
   void finish();
   int64_t slotTime(int64_t k) const {
     return m_t0 + static_cast<int64_t>(static_cast<__int128>(k) * m_num * kUnits / m_den);
@@ -77,6 +75,10 @@ private:
 
   CZeVideoFrame* m_pendingVideo = nullptr;
   CZeAudioFrame* m_pendingAudio = nullptr;
+  // The picture shown until the next one is due. A queue hands out its
+  // frames in order and only moves on once a frame is given back, so the
+  // held picture is a copy of our own (its buffers are reused).
+  CZeVideoFrame m_heldFrame;
   CZeVideoFrame* m_held = nullptr;
   int64_t m_heldTs = 0;
   int64_t m_lastVideoEnd = 0;  // source time the last picture covers up to
@@ -89,7 +91,9 @@ private:
   int m_silenceRate = 0, m_silenceChannels = 0;
   int64_t m_silenceSamples = 0;
 
-  std::vector<CZeSubtitleFrame*> m_subtitles;
+  // The subtitle now showing or next due; subtitles come in time order and,
+  // like every queue frame, one at a time.
+  CZeSubtitleFrame* m_subtitle = nullptr;
 };
 
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
@@ -121,8 +125,7 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
 Conversion::~Conversion() {
   if (m_pendingVideo) m_pendingVideo->SignalSemaSucceed();
   if (m_pendingAudio) m_pendingAudio->SignalSemaSucceed();
-  if (m_held) m_held->SignalSemaSucceed();
-  releaseSubtitles(true, 0);
+  if (m_subtitle) m_subtitle->SignalSemaSucceed();
 }
 
 CZeVideoFrame* Conversion::fetchVideo() {
@@ -170,28 +173,16 @@ bool Conversion::seekToStart(int64_t start) {
   return true;
 }
 
-void Conversion::releaseSubtitles(bool all, int64_t before) {
-  auto keep = m_subtitles.begin();
-  for (CZeSubtitleFrame* s : m_subtitles) {
-    if (all || s->GetDisplayEndTime() <= before) {
-      s->SignalSemaSucceed();
-    } else {
-      *keep++ = s;
-    }
-  }
-  m_subtitles.erase(keep, m_subtitles.end());
-}
-
 void Conversion::blendSubtitle(int64_t at) {
-  while (CZeSubtitleFrame* s = m_decoder.GetNextSubtitleFrame()) m_subtitles.push_back(s);
-  releaseSubtitles(false, at);
-  for (CZeSubtitleFrame* s : m_subtitles) {
-    int64_t start = s->GetDisplayStartTime();
-    if (start != ZE_NOPTS_VALUE && start <= at && at < s->GetDisplayEndTime()) {
-      s->BlendSubtitle(m_held);
-      return;
-    }
+  for (;;) {
+    if (!m_subtitle) m_subtitle = m_decoder.GetNextSubtitleFrame();
+    if (!m_subtitle) return;
+    int64_t start = m_subtitle->GetDisplayStartTime();
+    if (start != ZE_NOPTS_VALUE && m_subtitle->GetDisplayEndTime() > at) break;
+    m_subtitle->SignalSemaSucceed();
+    m_subtitle = nullptr;
   }
+  if (m_subtitle->GetDisplayStartTime() <= at) m_subtitle->BlendSubtitle(m_held);
 }
 
 void Conversion::prepareHeld(int64_t at) {
@@ -242,11 +233,10 @@ void Conversion::writeHeldUntil(int64_t limit) {
 void Conversion::processVideo(CZeVideoFrame* frame) {
   int64_t ts = frame->GetTimestamp();
   if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
-  if (m_held) {
-    writeHeldUntil(ts);
-    m_held->SignalSemaSucceed();
-  }
-  m_held = frame;
+  if (m_held) writeHeldUntil(ts);
+  m_heldFrame = *frame;
+  frame->SignalSemaSucceed();
+  m_held = &m_heldFrame;
   m_heldTs = ts;
   m_lastVideoEnd = ts + m_sourceFrameDuration;
   prepareHeld(std::max(ts, slotTime(m_written)));
@@ -296,14 +286,18 @@ double Conversion::doneSeconds() const {
 // the two ends (within the cut), and audio is padded with silence to the
 // video's end.
 void Conversion::finish() {
-  int64_t end = std::max(m_lastVideoEnd, m_audioOutEnd + m_t0);
+  int64_t frame = kUnits * m_num / m_den;
+  int64_t audioEnd = m_audioOutEnd + m_t0;
+  // Audio that runs on by less than a picture (encoder padding) does not
+  // earn the video one more picture.
+  int64_t end = audioEnd > m_lastVideoEnd + frame ? audioEnd : m_lastVideoEnd;
   if (m_tEnd != kNoEnd) end = std::min(end, m_tEnd);
   if (m_held && !g_stopConversion.load()) {
-    int64_t half = kUnits * m_num / m_den / 2;
-    writeHeldUntil(end + half);
+    // A picture is written when the source covers at least half of it.
+    writeHeldUntil(end);
     if (m_written == 0) {  // a single picture still makes a one-picture video
       m_videoDone = false;
-      writeHeldUntil(slotTime(1) + half);
+      writeHeldUntil(slotTime(1));
     }
   }
   if (m_videoOut && m_written > 0) writeSilenceUntil(slotTime(m_written) - m_t0);
