@@ -6,6 +6,7 @@
 #include <duvizeziru/decoder/decoder.h>
 
 #include "commands.h"
+#include "dpg_info.h"
 #include "options.h"
 #include "source.h"
 
@@ -65,16 +66,33 @@ int CmdInfo(CommandContext& c) {
 
   std::vector<StreamReport> streams = CollectStreams(*decoder);
   double length = decoder->GetFileLength() / 1e7;
+  DpgHeader dpg;
+  bool isDpg = ReadDpgHeader(path, dpg);
+  if (isDpg && dpg.framesPerSecond > 0) length = dpg.frames / dpg.framesPerSecond;
   long long size = decoder->GetFileSize();
   std::string description = ZeUtf16ToUtf8(decoder->getDecoderDescri());
   if (o.has("--json")) {
     json j = {{"path", path}, {"size_bytes", size}, {"length_seconds", length},
               {"description", description}, {"streams", json::array()}};
     for (const StreamReport& s : streams) j["streams"].push_back(streamJson(s));
+    if (isDpg) {
+      j["dpg"] = {{"frames", dpg.frames}, {"frame_rate", dpg.framesPerSecond},
+                  {"sample_rate", dpg.sampleRate}, {"audio_codec", dpg.audioCodec},
+                  {"audio_bytes", dpg.audioSize}, {"video_bytes", dpg.videoSize},
+                  {"sequence_headers", dpg.tableSize / 8}};
+    }
     printf("%s\n", j.dump(2).c_str());
     return kExitOk;
   }
   printf("%s\n  size %lld bytes, length %.2f s\n", path.c_str(), size, length);
+  if (isDpg) {
+    // FFmpeg reads only the audio of a DPG file; the header tells the rest.
+    printf("  DPG for the Nintendo DS: %u MPEG-1 pictures at %.2f fps (%.2f s, %u bytes), "
+           "%s audio at %u Hz (%u bytes), %u sequence headers\n",
+           dpg.frames, dpg.framesPerSecond,
+           dpg.framesPerSecond > 0 ? dpg.frames / dpg.framesPerSecond : 0.0, dpg.videoSize,
+           dpg.audioCodec.c_str(), dpg.sampleRate, dpg.audioSize, dpg.tableSize / 8);
+  }
   for (const StreamReport& s : streams) printStream(s);
   printf("\n%s\n", description.c_str());
   return kExitOk;
