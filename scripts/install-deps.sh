@@ -12,7 +12,8 @@ packages=(
   nlohmann-json3-dev
   ffmpeg hyperfine
 )
-optional=(handbrake-cli mpeg2dec a52dec dcadec)
+# a52dec comes with liba52-0.7.4-dev, dcadec with libdca-utils.
+optional=(handbrake-cli mpeg2dec libdca-utils)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,10 +36,11 @@ extern "C" void ZeSetLogCallback(ZeLogCallback callback, void* user) {
 CZeObject::~CZeObject() = default;
 
 void CZeObject::LogMessage(int level, const char* format, ...) {
+  if (!format) return;
   char line[4096];
   va_list args;
   va_start(args, format);
-  int n = vsnprintf(line, sizeof(line), format ? format : "", args);
+  int n = vsnprintf(line, sizeof(line), format, args);
   va_end(args);
   if (n < 0) return;
   // Messages are single lines; a trailing newline from a caller is dropped.

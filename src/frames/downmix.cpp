@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/legacy_ids.h"
 
 namespace {
@@ -101,6 +105,39 @@ void mixFrames(const uint8_t* src, int frames, uint8_t* dst) {
   }
 }
 
+#ifdef __SSE2__
+// Signed 16-bit 5.1, the common multichannel case, four frames at a time.
+// Each frame is three 32-bit pairs: front (FL FR), centre (FC LFE) and
+// surround (SL SR); the pairs are gathered across frames, widened, summed
+// and packed back with saturation, which is the clip.
+int mixSixS16Sse2(const uint8_t* src, int frames, uint8_t* dst) {
+  int f = 0;
+  for (; f + 4 <= frames; f += 4) {
+    const uint8_t* in = src + 12 * f;
+    __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)));
+    __m128 c = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32)));
+    // a = F0 C0 S0 F1, b = C1 S1 F2 C2, c = S2 F3 C3 S3
+    __m128 t = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2));
+    __m128i front = _mm_castps_si128(_mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 3, 0)));
+    __m128 u = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2));
+    __m128 v = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0));
+    __m128i surround = _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0)));
+    __m128 w = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
+    __m128 x = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
+    __m128i centre = _mm_castps_si128(_mm_shuffle_ps(w, x, _MM_SHUFFLE(2, 0, 2, 0)));
+    __m128i fc = _mm_srai_epi32(_mm_slli_epi32(centre, 16), 16);
+    __m128i left = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(front, 16), 16),
+                                 _mm_srai_epi32(_mm_slli_epi32(surround, 16), 16));
+    __m128i right = _mm_add_epi32(_mm_srai_epi32(front, 16), _mm_srai_epi32(surround, 16));
+    __m128i packed = _mm_packs_epi32(_mm_add_epi32(left, fc), _mm_add_epi32(right, fc));
+    __m128i stereo = _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * f), stereo);
+  }
+  return f;
+}
+#endif
+
 template <class Reader>
 bool mixCount(const uint8_t* src, int channels, int frames, uint8_t* dst) {
   switch (channels) {
@@ -126,7 +163,17 @@ bool ZeDownmixToStereoS16(const uint8_t* src, ZeSampleFormat format, int channel
   if (frames < 0) return false;
   switch (format) {
     case ZE_SAMPLE_FMT_U8: return mixCount<ReadU8>(src, channels, frames, dst);
-    case ZE_SAMPLE_FMT_S16: return mixCount<ReadS16>(src, channels, frames, dst);
+    case ZE_SAMPLE_FMT_S16: {
+#ifdef __SSE2__
+      if (channels == 6) {
+        int done = mixSixS16Sse2(src, frames, dst);
+        src += 12 * static_cast<size_t>(done);
+        dst += 4 * static_cast<size_t>(done);
+        frames -= done;
+      }
+#endif
+      return mixCount<ReadS16>(src, channels, frames, dst);
+    }
     case ZE_SAMPLE_FMT_S32: return mixCount<ReadS32>(src, channels, frames, dst);
     case ZE_SAMPLE_FMT_FLT: return mixCount<ReadFlt>(src, channels, frames, dst);
     case ZE_SAMPLE_FMT_DBL: return mixCount<ReadDbl>(src, channels, frames, dst);

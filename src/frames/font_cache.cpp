@@ -1,18 +1,73 @@
 #include "frames/font_cache.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 
 const char kZeDefaultFontFamily[] = "DejaVu Sans";
+
+namespace {
+
+// Rendered glyphs kept per face between leases; past this the face's glyph
+// cache starts afresh at the next lease rather than growing forever (never
+// during one, whose glyphs stay valid until it ends).
+const size_t kMaxGlyphsPerFace = 4096;
+
+bool renderGlyph(FT_Face face, char32_t point, ZeGlyph& glyph) {
+  if (FT_Load_Char(face, point, FT_LOAD_RENDER) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+  if (bitmap.pitch < 0 || (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)) return false;
+  glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.width = static_cast<int>(bitmap.width);
+  glyph.rows = static_cast<int>(bitmap.rows);
+  glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+  for (int row = 0; row < glyph.rows; ++row) {
+    const unsigned char* line = bitmap.buffer + static_cast<size_t>(row) * bitmap.pitch;
+    uint8_t* out = glyph.coverage.data() + static_cast<size_t>(row) * glyph.width;
+    for (int column = 0; column < glyph.width; ++column)
+      out[column] = mono ? ((line[column >> 3] >> (7 - (column & 7))) & 1) * 255 : line[column];
+  }
+  return true;
+}
+
+}  // namespace
+
+struct ZeFontFace {
+  FT_Face face = nullptr;
+  std::unordered_map<char32_t, ZeGlyph> glyphs;
+};
+
+const ZeGlyph* ZeFontLease::Glyph(char32_t point) {
+  if (!m_face) return nullptr;
+  auto known = m_face->glyphs.find(point);
+  if (known != m_face->glyphs.end()) return &known->second;
+  ZeGlyph glyph;
+  if (!renderGlyph(m_face->face, point, glyph)) return nullptr;
+  return &m_face->glyphs.emplace(point, std::move(glyph)).first->second;
+}
+
+int ZeFontLease::LineHeight() const {
+  return m_face ? static_cast<int>((m_face->face->size->metrics.height + 63) >> 6) : 0;
+}
+
+int ZeFontLease::Ascender() const {
+  return m_face ? static_cast<int>((m_face->face->size->metrics.ascender + 63) >> 6) : 0;
+}
 
 struct CZeFontCache::Impl {
   FT_Library library = nullptr;
   FcConfig* config = nullptr;
   // Font file for each family asked for; "" when nothing loadable was found.
   std::map<std::string, std::string> files;
-  std::map<std::pair<std::string, int>, FT_Face> faces;
+  std::map<std::pair<std::string, int>, ZeFontFace> faces;
 
   ~Impl() {
     dropFaces();
@@ -20,7 +75,7 @@ struct CZeFontCache::Impl {
   }
 
   void dropFaces() {
-    for (auto& entry : faces) FT_Done_Face(entry.second);
+    for (auto& entry : faces) FT_Done_Face(entry.second.face);
     faces.clear();
     files.clear();
   }
@@ -34,8 +89,12 @@ struct CZeFontCache::Impl {
   }
 
   std::string matchFamily(const std::string& family) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    // The family goes in as a plain value: names may hold characters that
+    // fontconfig's pattern syntax would read as sizes or styles.
+    FcPattern* pattern = FcPatternCreate();
     if (!pattern) return std::string();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -75,10 +134,10 @@ struct CZeFontCache::Impl {
     return files.emplace(family, file).first->second;
   }
 
-  FT_Face face(const std::string& family, int pixelSize) {
+  ZeFontFace* face(const std::string& family, int pixelSize) {
     auto key = std::make_pair(family, pixelSize);
     auto cached = faces.find(key);
-    if (cached != faces.end()) return cached->second;
+    if (cached != faces.end()) return &cached->second;
     if (!library && FT_Init_FreeType(&library) != 0) {
       library = nullptr;
       return nullptr;
@@ -90,8 +149,14 @@ struct CZeFontCache::Impl {
       FT_Done_Face(loaded);
       return nullptr;
     }
-    faces.emplace(key, loaded);
-    return loaded;
+    try {
+      ZeFontFace& entry = faces[key];
+      entry.face = loaded;
+      return &entry;
+    } catch (...) {
+      FT_Done_Face(loaded);
+      throw;
+    }
   }
 };
 
@@ -114,6 +179,8 @@ ZeFontLease CZeFontCache::Acquire(const std::string& family, int pixelSize) {
   lease.m_lock = std::unique_lock<std::mutex>(m_mutex);
   try {
     lease.m_face = impl().face(family.empty() ? kZeDefaultFontFamily : family, pixelSize);
+    if (lease.m_face && lease.m_face->glyphs.size() >= kMaxGlyphsPerFace)
+      lease.m_face->glyphs.clear();
   } catch (const std::bad_alloc&) {
     lease.m_face = nullptr;
   }

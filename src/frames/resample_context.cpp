@@ -185,7 +185,6 @@ int CZeResampleContext::runMixedResampled(const uint8_t* src, int srcSize, uint8
     int chunk = std::min(frames - done, kMixBufferFrames);
     ZeDownmixToStereoS16(src + static_cast<size_t>(done) * inFrameBytes, m_inputFormat,
                          m_inputChannels, chunk, m_mixBuffer.get());
-    m_mixSize = chunk * kMixFrameBytes;
     int n = convert(m_mixBuffer.get(), chunk, dst + produced,
                     (dstCapacity - produced) / outFrameBytes);
     if (n < 0) return -1;

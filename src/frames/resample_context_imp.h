@@ -69,9 +69,9 @@ private:
   ZeSampleFormat m_inputFormat;
   int m_inputChannels;
   bool m_refused = false;
-  // Down-mixed stereo waiting for the resampler, filled chunk by chunk.
+  // Down-mixed stereo on its way to the resampler, filled chunk by chunk;
+  // allocated on first need and kept.
   std::unique_ptr<uint8_t[]> m_mixBuffer;
-  int m_mixSize = 0;
   // Down-mixed output that did not fit the destination (no-resampler path;
   // FFmpeg's resampler keeps its own).
   std::vector<uint8_t> m_pending;

@@ -1,6 +1,9 @@
 #include "frames/subtitle_bitmap_blend.h"
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,11 +19,17 @@ struct ZeBlendArea {
   const uint32_t* palette;
   int colours;
 
-  uint32_t Entry(int column, int row) const {
-    unsigned index = bitmap[static_cast<ptrdiff_t>(row) * bitmapStride + column];
+  uint32_t Entry(unsigned index) const {
     if (colours > 0 && index >= static_cast<unsigned>(colours)) return 0;
     return palette[index];
   }
+};
+
+// One luma row under the rectangle and the bitmap row laid on it, from the
+// rectangle's left edge; both null when the row lies outside the rectangle.
+struct ZeBlendRow {
+  uint8_t* luma;
+  const uint8_t* indexes;
 };
 
 uint8_t* planeRow(unsigned char* const planes[3], const int linesizes[3], int plane, int row) {
@@ -41,30 +50,44 @@ unsigned blendChroma(unsigned old, unsigned sum, unsigned alphaSum, int n) {
 
 // One chroma sample's 2 x 2 block: blends the luma of the rectangle's pixels
 // in it, then its chroma, reading each palette entry once.
-void blendBlock(unsigned char* const planes[3], const int linesizes[3], const ZeBlendArea& area,
-                int chromaColumn, int chromaRow) {
+void blendBlock(const ZeBlendRow rows[2], const ZeBlendArea& area, int chromaColumn, uint8_t* u,
+                uint8_t* v) {
   unsigned alphaSum = 0, uSum = 0, vSum = 0;
   int n = 0;
+  int firstX = std::max(chromaColumn * 2, area.x);
+  int endX = std::min(chromaColumn * 2 + 2, area.x + area.w);
   for (int dy = 0; dy < 2; ++dy) {
-    int imageY = chromaRow * 2 + dy;
-    if (imageY < area.y || imageY >= area.y + area.h) continue;
-    uint8_t* luma = planeRow(planes, linesizes, 0, imageY);
-    for (int dx = 0; dx < 2; ++dx) {
-      int imageX = chromaColumn * 2 + dx;
-      if (imageX < area.x || imageX >= area.x + area.w) continue;
-      uint32_t entry = area.Entry(imageX - area.x, imageY - area.y);
+    if (!rows[dy].luma) continue;
+    for (int imageX = firstX; imageX < endX; ++imageX) {
+      uint32_t entry = area.Entry(rows[dy].indexes[imageX - area.x]);
       unsigned a = entry >> 24, y = (entry >> 16) & 0xFF;
-      luma[imageX] = static_cast<uint8_t>((luma[imageX] * (255 - a) + y * a) / 255);
+      uint8_t& luma = rows[dy].luma[imageX];
+      luma = static_cast<uint8_t>((luma * (255 - a) + y * a) / 255);
       alphaSum += a;
       uSum += (entry >> 8) & 0xFF;
       vSum += entry & 0xFF;
       ++n;
     }
   }
-  uint8_t* u = planeRow(planes, linesizes, 1, chromaRow) + chromaColumn;
-  uint8_t* v = planeRow(planes, linesizes, 2, chromaRow) + chromaColumn;
-  *u = static_cast<uint8_t>(blendChroma(*u, uSum, alphaSum, n));
-  *v = static_cast<uint8_t>(blendChroma(*v, vSum, alphaSum, n));
+  u[chromaColumn] = static_cast<uint8_t>(blendChroma(u[chromaColumn], uSum, alphaSum, n));
+  v[chromaColumn] = static_cast<uint8_t>(blendChroma(v[chromaColumn], vSum, alphaSum, n));
+}
+
+// The two luma rows of one chroma row, and that chroma row's blocks.
+void blendChromaRow(unsigned char* const planes[3], const int linesizes[3],
+                    const ZeBlendArea& area, int chromaRow) {
+  ZeBlendRow rows[2];
+  for (int dy = 0; dy < 2; ++dy) {
+    int imageY = chromaRow * 2 + dy;
+    bool inside = imageY >= area.y && imageY < area.y + area.h;
+    rows[dy].luma = inside ? planeRow(planes, linesizes, 0, imageY) : nullptr;
+    rows[dy].indexes =
+        inside ? area.bitmap + static_cast<ptrdiff_t>(imageY - area.y) * area.bitmapStride : nullptr;
+  }
+  uint8_t* u = planeRow(planes, linesizes, 1, chromaRow);
+  uint8_t* v = planeRow(planes, linesizes, 2, chromaRow);
+  for (int column = area.x / 2; column <= (area.x + area.w - 1) / 2; ++column)
+    blendBlock(rows, area, column, u, v);
 }
 
 }  // namespace
@@ -84,7 +107,6 @@ bool ZeBlendBitmapSubtitle(unsigned char* const planes[3], const int linesizes[3
   if (area.w == 0 || area.h == 0) return true;
   // Chroma row by chroma row: two luma rows and one chroma row at a time.
   for (int row = area.y / 2; row <= (area.y + area.h - 1) / 2; ++row)
-    for (int column = area.x / 2; column <= (area.x + area.w - 1) / 2; ++column)
-      blendBlock(planes, linesizes, area, column, row);
+    blendChromaRow(planes, linesizes, area, row);
   return true;
 }

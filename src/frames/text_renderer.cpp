@@ -16,15 +16,19 @@ struct ZeTextLine {
 
 struct ZeClip {
   long long left, top, right, bottom;  // right and bottom exclusive
-  bool Contains(long long x, long long y) const {
-    return x >= left && x < right && y >= top && y < bottom;
-  }
+};
+
+// Per-thread working memory, kept between calls so that drawing the same
+// subtitle on frame after frame does not allocate.
+struct ZeTextScratch {
+  std::vector<char32_t> points;
+  std::vector<const ZeGlyph*> glyphs;
+  std::vector<ZeTextLine> lines;
 };
 
 // Code points of the text; '\r' dropped and tabs widened to spaces.
-std::vector<char32_t> decodeText(const ZeWChar* text, int length) {
-  std::vector<char32_t> points;
-  points.reserve(static_cast<size_t>(length));
+void decodeText(const ZeWChar* text, int length, std::vector<char32_t>& points) {
+  points.clear();
   for (int i = 0; i < length && text[i]; ++i) {
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
@@ -37,19 +41,16 @@ std::vector<char32_t> decodeText(const ZeWChar* text, int length) {
     if (unit == '\r') continue;
     points.push_back(unit == '\t' ? U' ' : unit);
   }
-  return points;
 }
 
-int advanceOf(FT_Face face, char32_t point) {
-  if (point == '\n' || FT_Load_Char(face, point, FT_LOAD_DEFAULT) != 0) return 0;
-  return static_cast<int>((face->glyph->advance.x + 32) >> 6);
-}
+int advanceOf(const ZeGlyph* glyph) { return glyph ? glyph->advance : 0; }
 
 // Greedy word wrap of points[p0, p1): words move to the next line when they
 // do not fit, a word wider than the whole line is cut between characters,
 // and the spaces where a line breaks are dropped.
-void wrapParagraph(const std::vector<char32_t>& points, const std::vector<int>& advances,
-                   size_t p0, size_t p1, int maxWidth, std::vector<ZeTextLine>& lines) {
+void wrapParagraph(const ZeTextScratch& text, size_t p0, size_t p1, int maxWidth,
+                   std::vector<ZeTextLine>& lines) {
+  const std::vector<char32_t>& points = text.points;
   size_t start = p0;
   do {
     size_t end = start, i = start;
@@ -57,8 +58,8 @@ void wrapParagraph(const std::vector<char32_t>& points, const std::vector<int>& 
     while (i < p1) {
       size_t s = i, w;
       int spaceWidth = 0, wordWidth = 0;
-      while (s < p1 && points[s] == U' ') spaceWidth += advances[s++];
-      for (w = s; w < p1 && points[w] != U' '; ++w) wordWidth += advances[w];
+      while (s < p1 && points[s] == U' ') spaceWidth += advanceOf(text.glyphs[s++]);
+      for (w = s; w < p1 && points[w] != U' '; ++w) wordWidth += advanceOf(text.glyphs[w]);
       if (s == w) break;
       if (width + spaceWidth + wordWidth <= maxWidth) {
         width += spaceWidth + wordWidth;
@@ -67,8 +68,9 @@ void wrapParagraph(const std::vector<char32_t>& points, const std::vector<int>& 
       }
       if (end == start) {
         width = 0;
-        for (end = start; end < w && (end == start || width + advances[end] <= maxWidth); ++end)
-          width += advances[end];
+        for (end = start; end < w && (end == start || width + advanceOf(text.glyphs[end]) <= maxWidth);
+             ++end)
+          width += advanceOf(text.glyphs[end]);
       }
       break;
     }
@@ -77,34 +79,30 @@ void wrapParagraph(const std::vector<char32_t>& points, const std::vector<int>& 
   } while (start < p1);
 }
 
-std::vector<ZeTextLine> layoutLines(const std::vector<char32_t>& points,
-                                    const std::vector<int>& advances, int maxWidth) {
-  std::vector<ZeTextLine> lines;
+void layoutLines(ZeTextScratch& text, int maxWidth) {
+  text.lines.clear();
   size_t p0 = 0;
-  for (size_t i = 0; i <= points.size(); ++i) {
-    if (i < points.size() && points[i] != U'\n') continue;
-    wrapParagraph(points, advances, p0, i, maxWidth, lines);
+  for (size_t i = 0; i <= text.points.size(); ++i) {
+    if (i < text.points.size() && text.points[i] != U'\n') continue;
+    wrapParagraph(text, p0, i, maxWidth, text.lines);
     p0 = i + 1;
   }
-  return lines;
 }
 
-void blitGlyph(CZeBitmap& bitmap, const FT_GlyphSlot glyph, long long originX, long long baseline,
+// Blends the glyph's coverage at pen position (x, baseline), inside clip.
+void blitGlyph(CZeBitmap& bitmap, const ZeGlyph& glyph, long long x, long long baseline,
                const ZeClip& clip, uint32_t argb) {
-  const FT_Bitmap& source = glyph->bitmap;
-  if (source.pitch < 0 || !source.buffer) return;
-  bool mono = source.pixel_mode == FT_PIXEL_MODE_MONO;
-  if (!mono && source.pixel_mode != FT_PIXEL_MODE_GRAY) return;
-  long long left = originX + glyph->bitmap_left, top = baseline - glyph->bitmap_top;
-  for (unsigned row = 0; row < source.rows; ++row) {
-    const unsigned char* line = source.buffer + static_cast<size_t>(row) * source.pitch;
-    for (unsigned column = 0; column < source.width; ++column) {
-      long long x = left + column, y = top + row;
-      if (!clip.Contains(x, y)) continue;
-      unsigned coverage = mono ? ((line[column >> 3] >> (7 - (column & 7))) & 1) * 255
-                               : line[column];
-      if (coverage) bitmap.BlendPixel(static_cast<int>(x), static_cast<int>(y), argb, coverage);
-    }
+  long long left = x + glyph.left, top = baseline - glyph.top;
+  long long firstRow = std::max<long long>(0, clip.top - top);
+  long long lastRow = std::min<long long>(glyph.rows, clip.bottom - top);
+  long long firstColumn = std::max<long long>(0, clip.left - left);
+  long long lastColumn = std::min<long long>(glyph.width, clip.right - left);
+  for (long long row = firstRow; row < lastRow; ++row) {
+    const uint8_t* coverage = glyph.coverage.data() + row * glyph.width;
+    for (long long column = firstColumn; column < lastColumn; ++column)
+      if (coverage[column])
+        bitmap.BlendPixel(static_cast<int>(left + column), static_cast<int>(top + row), argb,
+                          coverage[column]);
   }
 }
 
@@ -119,27 +117,20 @@ ZeClip clipOf(const CZeBitmap& bitmap, const CZeRect& layout) {
   return clip;
 }
 
-bool renderLines(CZeBitmap& bitmap, FT_Face face, const CZeFont& font, const CZeRect& layout,
-                 const ZeWChar* text, int length) {
-  std::vector<char32_t> points = decodeText(text, length);
-  std::vector<int> advances(points.size());
-  for (size_t i = 0; i < points.size(); ++i) advances[i] = advanceOf(face, points[i]);
-  std::vector<ZeTextLine> lines = layoutLines(points, advances, layout.width);
-  long long lineHeight = (face->size->metrics.height + 63) >> 6;
-  long long ascender = (face->size->metrics.ascender + 63) >> 6;
-  long long bottom = static_cast<long long>(layout.top) + layout.height;
+void renderLines(CZeBitmap& bitmap, ZeFontLease& font, uint32_t argb, const CZeRect& layout,
+                 ZeTextScratch& text) {
   ZeClip clip = clipOf(bitmap, layout);
-  for (size_t k = 0; k < lines.size(); ++k) {
+  long long lineHeight = font.LineHeight(), ascender = font.Ascender();
+  for (size_t k = 0; k < text.lines.size(); ++k) {
     long long top = layout.top + static_cast<long long>(k) * lineHeight;
-    if (top >= bottom || top >= clip.bottom) break;
-    long long penX = layout.left + (static_cast<long long>(layout.width) - lines[k].width) / 2;
-    for (size_t i = lines[k].begin; i < lines[k].end; ++i) {
-      if (FT_Load_Char(face, points[i], FT_LOAD_RENDER) == 0)
-        blitGlyph(bitmap, face->glyph, penX, top + ascender, clip, font.GetColor());
-      penX += advances[i];
+    if (top >= clip.bottom) break;
+    const ZeTextLine& line = text.lines[k];
+    long long penX = layout.left + (static_cast<long long>(layout.width) - line.width) / 2;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      if (text.glyphs[i]) blitGlyph(bitmap, *text.glyphs[i], penX, top + ascender, clip, argb);
+      penX += advanceOf(text.glyphs[i]);
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -151,7 +142,14 @@ bool ZeRenderText(CZeBitmap& bitmap, const CZeFont& font, const CZeRect& layout,
   if (!lease) return false;
   if (layout.width <= 0 || layout.height <= 0) return true;
   try {
-    return renderLines(bitmap, lease.Face(), font, layout, text, length);
+    static thread_local ZeTextScratch scratch;
+    decodeText(text, length, scratch.points);
+    scratch.glyphs.resize(scratch.points.size());
+    for (size_t i = 0; i < scratch.points.size(); ++i)
+      scratch.glyphs[i] = scratch.points[i] == U'\n' ? nullptr : lease.Glyph(scratch.points[i]);
+    layoutLines(scratch, layout.width);
+    renderLines(bitmap, lease, font.GetColor(), layout, scratch);
+    return true;
   } catch (const std::bad_alloc&) {
     return false;
   }

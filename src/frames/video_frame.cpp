@@ -32,14 +32,35 @@ int pictureBytes(int width, int height, ZePixFormat format) {
   return av_image_get_buffer_size(av, width, height, 1);
 }
 
-}  // namespace
-
-const char* ZeGetPixFormatName(ZePixFormat format) {
-  const char* name = av_get_pix_fmt_name(ZeToAVPixelFormat(format));
+const char* avFormatName(int format) {
+  const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
   return name ? name : "none";
 }
 
+// A decoded picture of another layout, or smaller than the size asked for,
+// would be read past its planes. Frames that do not say their size or
+// format are taken at the caller's word.
+bool holdsPicture(const AVFrame& source, int width, int height, ZePixFormat format) {
+  if (source.width > 0 && source.width < width) return false;
+  if (source.height > 0 && source.height < height) return false;
+  return source.format < 0 || source.format == ZeToAVPixelFormat(format);
+}
+
+}  // namespace
+
+const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVPixelFormat(format)); }
+
 CZeVideoFrame::FramePicture::~FramePicture() { av_free(buffer); }
+
+bool CZeVideoFrame::FramePicture::Reserve(int bytes) {
+  if (buffer && bytes == size) return true;
+  auto* fresh = static_cast<unsigned char*>(av_mallocz(static_cast<size_t>(bytes) + kBufferPadding));
+  if (!fresh) return false;
+  av_free(buffer);
+  buffer = fresh;
+  size = bytes;
+  return true;
+}
 
 void CZeVideoFrame::FramePicture::SwapWith(FramePicture& other) {
   std::swap(picture, other.picture);
@@ -132,16 +153,11 @@ bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, Ze
   }
   int bytes = pictureBytes(width, height, format);
   if (bytes <= 0) return false;
-  if (bytes != target.size || !target.buffer) {
-    auto* fresh = static_cast<unsigned char*>(av_mallocz(static_cast<size_t>(bytes) + kBufferPadding));
-    if (!fresh) return false;
-    av_free(target.buffer);
-    target.buffer = fresh;
-    target.size = bytes;
-  }
+  if (!target.Reserve(bytes)) return false;
   ZePicture laidOut = {};
   if (av_image_fill_arrays(laidOut.data, laidOut.linesize, target.buffer, ZeToAVPixelFormat(format),
                            width, height, 1) < 0) {
+    target.picture = ZePicture();  // never left pointing into a replaced buffer
     return false;
   }
   target.picture = laidOut;
@@ -160,11 +176,10 @@ bool CZeVideoFrame::reallocCurrent(int width, int height, ZePixFormat format) {
 bool CZeVideoFrame::CopyFromAVFrame(AVFrame* source, int width, int height, int ratioDenominator,
                                     int ratioNumerator, ZePixFormat format) {
   if (!source || !source->data[0]) return false;
-  // A decoded picture smaller than the size asked for would be read past its
-  // planes.
-  if ((source->width > 0 && source->width < width) || (source->height > 0 && source->height < height)) {
-    LogMessage(ZE_LOG_ERROR, "Decoded picture smaller than frame(%dx%d->%dx%d)", source->width,
-               source->height, width, height);
+  if (!holdsPicture(*source, width, height, format)) {
+    LogMessage(ZE_LOG_ERROR, "Decoded picture(%dx%d, %s) can't fill frame(%dx%d, %s)", source->width,
+               source->height, avFormatName(source->format),
+               width, height, ZeGetPixFormatName(format));
     return false;
   }
   CZeAutoLock lock(m_lock);

@@ -53,6 +53,11 @@ bool CZeVideoFrame::ExtensionSize(const int& width, const int& height) {
     return false;
   }
   if (GetDisplayWidth() == width && m_height == height) return true;
+  // Refuse before squaring the pixels, so a refused size changes nothing.
+  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) {
+    LogMessage(ZE_LOG_ERROR, "Error Frame Size(%dx%d)", width, height);
+    return false;
+  }
   if (!bringToSquarePixels()) return false;
   CZeAutoLock lock(m_lock);
   if (!reallocFrame(m_work, width, height, m_format)) return false;

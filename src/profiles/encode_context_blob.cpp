@@ -145,6 +145,12 @@ bool CZeEncodecContext::readBlob(CZeBlobReader& reader) {
 }
 
 int CZeEncodecContext::loadData(const void* data, int size) {
+  bool ranOut = false;
+  return loadBlob(data, size, ranOut);
+}
+
+int CZeEncodecContext::loadBlob(const void* data, int size, bool& ranOut) {
+  ranOut = false;
   if (!data || size < 1) {
     LogMessage(ZE_LOG_ERROR, "Error load encoder context data parameter.");
     return 0;
@@ -152,6 +158,7 @@ int CZeEncodecContext::loadData(const void* data, int size) {
   CZeBlobReader reader(data, size_t(size));
   bool beginMatches = false;
   if (!reader.readMarker(kBeginMarker, beginMatches)) {
+    ranOut = true;
     LogMessage(ZE_LOG_ERROR, "%s", kSizeMessage);
     return 0;
   }
@@ -161,6 +168,7 @@ int CZeEncodecContext::loadData(const void* data, int size) {
   }
   int32_t version = 0;
   if (!reader.readInt32(version)) {
+    ranOut = true;
     LogMessage(ZE_LOG_ERROR, "%s", kSizeMessage);
     return 0;
   }
@@ -170,6 +178,7 @@ int CZeEncodecContext::loadData(const void* data, int size) {
   }
   try {
     if (!readBlob(reader)) {
+      ranOut = true;
       LogMessage(ZE_LOG_ERROR, "%s", kSizeMessage);
       return 0;
     }

@@ -29,14 +29,19 @@ void EmptyKind(ZeCodecSlots& kind) {
   kind.chosen = -1;
 }
 
-// Loads one embedded blob into context and moves past it; false when it
-// does not load (the reader then stays right after the blob's marker).
-bool LoadEmbedded(CZeBlobReader& reader, CZeEncodecContext& context) {
-  int used = context.loadData(reader.current(), int(reader.remaining()));
-  return used > 0 && reader.skip(size_t(used));
-}
-
 }  // namespace
+
+// Loads one embedded blob into context and moves past it. A blob that does
+// not load leaves the reader right after its marker and is dropped, unless
+// it ran into the end of the data: then this blob is cut short too, and
+// reading on from inside the embedded blob would only produce garbage.
+CZeMuxerContext::ZeEmbeddedResult CZeMuxerContext::loadEmbedded(CZeBlobReader& reader,
+                                                               CZeEncodecContext& context) {
+  bool ranOut = false;
+  int used = context.loadBlob(reader.current(), int(reader.remaining()), ranOut);
+  if (used > 0 && reader.skip(size_t(used))) return ZE_EMBEDDED_LOADED;
+  return ranOut ? ZE_EMBEDDED_CUT : ZE_EMBEDDED_DROPPED;
+}
 
 bool CZeMuxerContext::writeKind(CZeBlobWriter& writer, const ZeCodecSlots& kind) {
   if (!writer.writeInt32(kind.count)) return false;
@@ -96,14 +101,16 @@ bool CZeMuxerContext::readKind(CZeBlobReader& reader, ZeCodecSlots& kind) {
     if (!saved) continue;
     if (loaded >= ZE_MAX_CODECS_PER_KIND) {
       CZeEncodecContext surplus(ZE_CODEC_MPEG2VIDEO, this);
-      LoadEmbedded(reader, surplus);
+      if (loadEmbedded(reader, surplus) == ZE_EMBEDDED_CUT) return false;
       continue;
     }
     if (!kind.slots[loaded]) {
       kind.slots[loaded] = new (std::nothrow) CZeEncodecContext(ZE_CODEC_MPEG2VIDEO, this);
       if (!kind.slots[loaded]) return false;
     }
-    if (LoadEmbedded(reader, *kind.slots[loaded])) ++loaded;
+    ZeEmbeddedResult result = loadEmbedded(reader, *kind.slots[loaded]);
+    if (result == ZE_EMBEDDED_CUT) return false;
+    if (result == ZE_EMBEDDED_LOADED) ++loaded;
   }
   int32_t chosen = 0;
   if (!reader.readInt32(chosen)) return false;

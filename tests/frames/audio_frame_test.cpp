@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/resample_context.h>
 
 #include "frames/audio_samples.h"

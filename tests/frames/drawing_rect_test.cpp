@@ -82,6 +82,19 @@ TEST(DrawRect, OutsideTheSurfaceIsCutOff) {
     EXPECT_EQ(s.Row(2), "..###");
     EXPECT_TRUE(CZeDrawGraphic::DrawRect(&s.graphics, 100, 100, 3, 3, kRed, ZE_LINE_STYLE_SOLID));
   }
+  // A huge rectangle costs no more than the surface it is cut to.
+  Surface s(5, 5);
+  EXPECT_TRUE(CZeDrawGraphic::DrawRect(&s.graphics, 1, 1, 2000000000, 2000000000, kRed,
+                                       ZE_LINE_STYLE_DOT));
+  EXPECT_EQ(s.Row(1), ".#.#.");
+  EXPECT_EQ(s.Row(2), ".....");
+  EXPECT_EQ(s.Row(3), ".#...");  // the left edge, where the pattern is down
+  EXPECT_EQ(s.Changed(), 3);
+  EXPECT_TRUE(CZeDrawGraphic::DrawRect(&s.graphics, -2000000000, -2000000000, 2000000003,
+                                       2000000003, kRed, ZE_LINE_STYLE_SOLID));
+  EXPECT_EQ(s.Row(0), "...#.");
+  EXPECT_EQ(s.Row(3), "####.");
+  EXPECT_EQ(s.Row(4), ".....");
 }
 
 TEST(DrawRect, RefusedInputsGiveFalse) {

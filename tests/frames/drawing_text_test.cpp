@@ -145,6 +145,19 @@ TEST(DrawTextFonts, UnknownFamilyFallsBackToAFontFontconfigFinds) {
   EXPECT_GT(s.Changed().count, 0);
 }
 
+TEST(DrawTextFonts, NoFamilyMeansDejaVuSans) {
+  Surface unset(120, 40), dejavu(120, 40), mono(120, 40);
+  CZeFont font;
+  font.SetSize(20);
+  ASSERT_TRUE(CZeDrawGraphic::DrawTextW(&unset.graphics, font, CZeRect(0, 0, 120, 40), u"Wg", 2));
+  font.SetFamily("DejaVu Sans");
+  ASSERT_TRUE(CZeDrawGraphic::DrawTextW(&dejavu.graphics, font, CZeRect(0, 0, 120, 40), u"Wg", 2));
+  font.SetFamily("DejaVu Sans Mono");
+  ASSERT_TRUE(CZeDrawGraphic::DrawTextW(&mono.graphics, font, CZeRect(0, 0, 120, 40), u"Wg", 2));
+  EXPECT_EQ(unset.memory, dejavu.memory);
+  EXPECT_NE(mono.memory, dejavu.memory);  // the family is really honoured
+}
+
 TEST(DrawTextFonts, WithoutAnyFontDrawingFails) {
   FcConfig* empty = FcConfigCreate();
   ASSERT_NE(empty, nullptr);

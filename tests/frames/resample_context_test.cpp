@@ -244,6 +244,35 @@ TEST(ResampleContext, SineKeepsFrequencyAndLevelAcrossBlocks) {
   ZeFreeResampleContext(whole);
 }
 
+// Mono reaches both sides at full level and stereo becomes the average of
+// its sides, with or without a rate change.
+TEST(ResampleContext, MonoAndStereoConvertAtFullLevel) {
+  struct Case {
+    int inRate, inChannels, outRate, outChannels;
+    std::vector<int16_t> frame;
+    std::vector<int16_t> expected;
+  } cases[] = {
+      {44100, 1, 44100, 2, {8000}, {8000, 8000}},
+      {44100, 2, 44100, 1, {8000, 2000}, {5000}},
+      {22050, 1, 48000, 2, {8000}, {8000, 8000}},
+      {48000, 2, 32000, 1, {8000, 2000}, {5000}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> input;
+    for (int i = 0; i < c.inRate / 10; ++i) input.insert(input.end(), c.frame.begin(), c.frame.end());
+    void* context = ZeGetResampleContext(c.inRate, ZE_SAMPLE_FMT_S16, c.inChannels, c.outRate,
+                                         ZE_SAMPLE_FMT_S16, c.outChannels);
+    std::vector<int16_t> out = resampleInBlocks(context, input, c.inChannels, c.inRate, 1024);
+    ASSERT_GT(out.size(), 200u);
+    // Past the filter's start-up every frame is the converted constant.
+    for (size_t i = 100; i < out.size(); ++i) {
+      ASSERT_NEAR(out[i], c.expected[i % c.expected.size()], 1)
+          << c.inChannels << " to " << c.outChannels << " channels at " << c.outRate;
+    }
+    ZeFreeResampleContext(context);
+  }
+}
+
 // A rate increase on a full block makes more than the buffer holds: the run
 // fills the buffer exactly and keeps the rest for the following runs.
 TEST(ResampleContext, OutputNeverPassesTheBufferAndTheRestComesNext) {

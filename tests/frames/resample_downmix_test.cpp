@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <duvizeziru/frames/audio_frame.h>
@@ -85,6 +86,34 @@ TEST(ResampleDownmix, SumsClipInsteadOfWrapping) {
     std::vector<int16_t> stereo = downmix(c.channels, both);
     EXPECT_EQ(stereo, (std::vector<int16_t>{32767, 32767, -32768, -32768}))
         << c.channels << " channels";
+  }
+}
+
+// Long blocks of loud, varied samples (the mixer works on several frames at
+// a time where it can): every frame is its sides' sums, clipped.
+TEST(ResampleDownmix, LongBlocksMatchTheSumsFrameByFrame) {
+  // Positions of each side's channels, by the layouts named above.
+  const std::vector<std::vector<int>> leftOf = {
+      {}, {}, {}, {0, 2}, {0, 2, 3}, {0, 2, 3}, {0, 2, 4}, {0, 2, 4, 5}, {0, 2, 4, 6}};
+  const std::vector<std::vector<int>> rightOf = {
+      {}, {}, {}, {1, 2}, {1, 2, 3}, {1, 2, 4}, {1, 2, 5}, {1, 2, 4, 6}, {1, 2, 5, 7}};
+  uint32_t seed = 12345;
+  for (int channels = 3; channels <= 8; ++channels) {
+    const int frames = 1003;
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (int16_t& s : samples) {
+      seed = seed * 1664525u + 1013904223u;
+      s = static_cast<int16_t>(seed >> 16);
+    }
+    std::vector<int16_t> stereo = downmix(channels, samples);
+    ASSERT_EQ(stereo.size(), 2u * frames);
+    for (int f = 0; f < frames; ++f) {
+      int left = 0, right = 0;
+      for (int c : leftOf[channels]) left += samples[f * channels + c];
+      for (int c : rightOf[channels]) right += samples[f * channels + c];
+      ASSERT_EQ(stereo[2 * f], std::clamp(left, -32768, 32767)) << channels << " ch, frame " << f;
+      ASSERT_EQ(stereo[2 * f + 1], std::clamp(right, -32768, 32767)) << channels << " ch, frame " << f;
+    }
   }
 }
 

@@ -1,5 +1,4 @@
-// One block of decoded, interleaved audio in a fixed buffer, and the queue
-// that pools such blocks between the audio decoding thread and the host.
+// One block of decoded, interleaved audio in a fixed buffer.
 #pragma once
 
 #include <stdint.h>
@@ -81,11 +80,4 @@ private:
   int m_sampleRate = 44100;
   ZeSampleFormat m_sampleFormat = ZE_SAMPLE_FMT_S16;
   int m_channels = 2;
-};
-
-// Pools audio frames for one decoder (capacity 32 by default).
-class ZE_EXPORT CZeAudioFrameQueue : public CZeTypedFrameQueue<CZeAudioFrame> {
-public:
-  using CZeTypedFrameQueue::CZeTypedFrameQueue;
-  CZeAudioFrameQueue() : CZeTypedFrameQueue(32) {}
 };

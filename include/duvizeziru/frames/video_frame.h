@@ -130,6 +130,9 @@ private:
     FramePicture(const FramePicture&) = delete;
     FramePicture& operator=(const FramePicture&) = delete;
     ~FramePicture();
+    // Keeps the buffer when it already has exactly that size, otherwise
+    // replaces it (contents not kept). On failure nothing changes.
+    bool Reserve(int bytes);
     void SwapWith(FramePicture& other);
 
     ZePicture picture = {};
@@ -177,6 +180,8 @@ public:
   // A context drawing into the frame's current buffer, to be given back with
   // ReleaseGraphicContextRef; null when the needed conversion fails or memory
   // runs out. On an empty frame the context is returned but drawing fails.
+  // Each call replaces the surface under the context handed out before, so
+  // only the latest context may draw.
   CZeGraphics* GetGraphicContextRef();
   // Destroys the frame's drawing surface and graphics (when not null).
   void ReleaseGraphicContextRef(CZeGraphics* graphics);

@@ -158,6 +158,8 @@ private:
   const ZeRational* chosenResolution() const;
   bool readFrameTiming(int& num, int& den, double& duration) const;
   bool readBlob(class CZeBlobReader& reader);
+  // loadData that also tells whether the data ran out before the blob ended.
+  int loadBlob(const void* data, int size, bool& ranOut);
 
   CZeMuxerContext* m_owner;
   ZeCodecID m_codec;

@@ -115,6 +115,8 @@ private:
   void copyKind(ZeCodecSlots& target, const ZeCodecSlots& source);
   bool readBlob(class CZeBlobReader& reader);
   bool readKind(class CZeBlobReader& reader, ZeCodecSlots& kind);
+  enum ZeEmbeddedResult { ZE_EMBEDDED_LOADED, ZE_EMBEDDED_DROPPED, ZE_EMBEDDED_CUT };
+  ZeEmbeddedResult loadEmbedded(class CZeBlobReader& reader, CZeEncodecContext& context);
   bool writeKind(class CZeBlobWriter& writer, const ZeCodecSlots& kind);
 
   unsigned m_profileId;

@@ -1,0 +1,117 @@
+#include "batch.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace {
+
+struct Running {
+  size_t job;
+  int errFd;
+  std::string err;
+  std::chrono::steady_clock::time_point start;
+};
+
+pid_t spawn(const std::string& self, const BatchJob& job, const std::vector<std::string>& extra,
+            int& errFd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::vector<std::string> args = {self, "convert", job.input, job.output};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDERR_FILENO);
+    int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
+    }
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  errFd = fds[0];
+  return pid;
+}
+
+void drain(Running& r) {
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(r.errFd, buf, sizeof(buf))) > 0) {
+    r.err.append(buf, static_cast<size_t>(n));
+    // Keep only the tail: the last error line is what the summary shows.
+    if (r.err.size() > 65536) r.err.erase(0, r.err.size() - 8192);
+  }
+}
+
+std::string lastLine(const std::string& text) {
+  size_t end = text.find_last_not_of("\r\n");
+  if (end == std::string::npos) return "";
+  size_t start = text.find_last_of("\r\n", end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+}  // namespace
+
+int DefaultBatchJobs() {
+  long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores > 1 ? static_cast<int>(cores / 2) : 1;
+}
+
+std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<BatchJob>& jobs,
+                                  const std::vector<std::string>& extraArgs, int parallel) {
+  std::vector<BatchResult> results(jobs.size());
+  std::map<pid_t, Running> running;
+  size_t next = 0;
+  if (parallel < 1) parallel = 1;
+  while (next < jobs.size() || !running.empty()) {
+    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+      int errFd = -1;
+      pid_t pid = spawn(self, jobs[next], extraArgs, errFd);
+      if (pid < 0) {
+        results[next].errorText = "could not start a conversion process";
+      } else {
+        running[pid] = Running{next, errFd, "", std::chrono::steady_clock::now()};
+      }
+      ++next;
+    }
+    for (auto& entry : running) drain(entry.second);
+    int status = 0;
+    pid_t done = waitpid(-1, &status, WNOHANG);
+    if (done <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    auto it = running.find(done);
+    if (it == running.end()) continue;
+    Running& r = it->second;
+    drain(r);
+    close(r.errFd);
+    BatchResult& res = results[r.job];
+    res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
+    if (WIFEXITED(status)) {
+      res.exitCode = WEXITSTATUS(status);
+    } else {
+      res.exitCode = -1;
+      res.errorText = std::string("conversion process died: ") + strsignal(WTERMSIG(status));
+    }
+    if (res.errorText.empty() && res.exitCode != 0) res.errorText = lastLine(r.err);
+    running.erase(it);
+  }
+  return results;
+}

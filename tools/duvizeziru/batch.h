@@ -1,0 +1,26 @@
+// Many conversions, each in a child process so one broken file cannot end the
+// batch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BatchJob {
+  std::string input;
+  std::string output;
+};
+
+struct BatchResult {
+  int exitCode = -1;   // the child's exit status; -1 when it died of a signal
+  double seconds = 0;  // wall time of the child
+  std::string errorText;  // the child's last error line, if any
+};
+
+// Default parallelism: each conversion already keeps more than one core busy
+// (decoding threads, the encoder's own threads), so half the cores, at least 1.
+int DefaultBatchJobs();
+
+// Runs `self convert IN OUT extraArgs...` for every job, at most jobs at a
+// time. Results are in job order.
+std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<BatchJob>& jobs,
+                                  const std::vector<std::string>& extraArgs, int parallel);

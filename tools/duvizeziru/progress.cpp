@@ -1,0 +1,67 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
+  if (text.empty()) {
+    mode = isatty(STDERR_FILENO) ? ProgressMode::Bar : ProgressMode::None;
+  } else if (text == "bar") {
+    mode = ProgressMode::Bar;
+  } else if (text == "json") {
+    mode = ProgressMode::Json;
+  } else if (text == "none") {
+    mode = ProgressMode::None;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+ProgressReporter::ProgressReporter(ProgressMode mode, double totalSeconds, FILE* out)
+    : m_mode(mode), m_total(totalSeconds > 0 ? totalSeconds : 0), m_out(out) {
+  m_start = std::chrono::steady_clock::now();
+  m_last = m_start - std::chrono::seconds(1);
+}
+
+void ProgressReporter::update(double doneSeconds, int64_t frames) {
+  if (m_mode == ProgressMode::None) return;
+  auto now = std::chrono::steady_clock::now();
+  if (now - m_last < std::chrono::milliseconds(m_mode == ProgressMode::Bar ? 200 : 500)) return;
+  m_last = now;
+  print(doneSeconds, frames, false, true);
+}
+
+void ProgressReporter::finish(double doneSeconds, int64_t frames, bool ok) {
+  if (m_mode == ProgressMode::None) return;
+  print(doneSeconds, frames, true, ok);
+}
+
+void ProgressReporter::print(double doneSeconds, int64_t frames, bool final, bool ok) {
+  double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+  double fps = elapsed > 0 ? frames / elapsed : 0;
+  double speed = elapsed > 0 ? doneSeconds / elapsed : 0;
+  double percent = m_total > 0 ? 100.0 * doneSeconds / m_total : 0;
+  if (percent > 100) percent = 100;
+  double left = speed > 0 && m_total > doneSeconds ? (m_total - doneSeconds) / speed : 0;
+
+  if (m_mode == ProgressMode::Json) {
+    fprintf(m_out,
+            "{\"event\":\"%s\",\"percent\":%.1f,\"seconds_done\":%.3f,\"seconds_total\":%.3f,"
+            "\"frames\":%lld,\"fps\":%.1f,\"speed\":%.2f,\"eta_seconds\":%.1f%s}\n",
+            final ? "done" : "progress", percent, doneSeconds, m_total,
+            static_cast<long long>(frames), fps, speed, left,
+            final ? (ok ? ",\"ok\":true" : ",\"ok\":false") : "");
+    fflush(m_out);
+    return;
+  }
+  const int width = 30;
+  int filled = static_cast<int>(percent / 100.0 * width + 0.5);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(width - filled), '-');
+  int l = static_cast<int>(left + 0.5);
+  fprintf(m_out, "\r[%s] %5.1f%%  %6.1f fps  %5.2fx  ETA %02d:%02d:%02d ", bar.c_str(), percent,
+          fps, speed, l / 3600, (l / 60) % 60, l % 60);
+  if (final) fprintf(m_out, "\n");
+  fflush(m_out);
+}
