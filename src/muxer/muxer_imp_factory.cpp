@@ -1,10 +1,15 @@
+#include <new>
+
+#include <duvizeziru/profiles/muxer_id.h>
+
+#include "muxer/dpg_muxer_imp.h"
 #include "muxer/muxer_imp.h"
 
-// DPG output is not part of this build yet: the muxer reports such a
-// profile as not OK.
 CZeMuxerImp* ZeCreateMuxerImp(int muxerId, const ZeWChar* path, CZeMuxerContext* context) {
-  (void)muxerId;
-  (void)path;
-  (void)context;
-  return nullptr;
+  if (muxerId != ZE_MUXER_DPG) return nullptr;
+  try {
+    return new CZeDPGMuxerImp(path, context);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }

@@ -164,12 +164,12 @@ TEST_F(ZeMuxerSetup, ContainersNoCodecOfOursSuitsAreRefused) {
   EXPECT_EQ(m_log.Count(expected, ZE_LOG_ERROR), 1);
 }
 
-TEST_F(ZeMuxerSetup, DpgWithoutItsImplementationIsNotOK) {
+TEST_F(ZeMuxerSetup, DpgGoesToItsImplementationNotToAFormatContext) {
   ZeTestVideo v;
   v.codec = ZE_CODEC_MPEG1VIDEO;
   auto profile = ZeMakeProfile(ZE_MUXER_DPG, &v, nullptr);
   auto muxer = open(profile.get(), "clip.dpg");
-  EXPECT_FALSE(muxer->isMuxerOK());
+  EXPECT_TRUE(muxer->isMuxerOK());
   EXPECT_EQ(state(*muxer)->formatContext(), nullptr);
 }
 
