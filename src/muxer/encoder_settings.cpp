@@ -23,7 +23,7 @@ int evenDown(int value) { return value / 2 * 2; }
 void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
   const int64_t b = s.bitrate;
   c->codec_id = ZeToAVCodecID(s.legacyCodecId);
-  ZeMuxStreamKind kind = ZeStreamKindOf(s.codecId);
+  ZeMuxStreamKind kind = ZeMuxStreamKindOf(s.codecId);
   c->codec_type = kind == ZE_MUX_STREAM_VIDEO   ? AVMEDIA_TYPE_VIDEO
                   : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
                                                 : AVMEDIA_TYPE_SUBTITLE;
@@ -154,7 +154,7 @@ void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {
 
 }  // namespace
 
-ZeMuxStreamKind ZeStreamKindOf(int codecId) {
+ZeMuxStreamKind ZeMuxStreamKindOf(int codecId) {
   if (codecId < 4096) return ZE_MUX_STREAM_VIDEO;
   if (codecId < 8192) return ZE_MUX_STREAM_AUDIO;
   return ZE_MUX_STREAM_SUBTITLE;
@@ -174,7 +174,7 @@ void ZeApplyEncoderSettings(const ZeEncoderSettings& settings, const ZeContainer
                             AVCodecContext* encoder, AVDictionary** encoderOptions,
                             AVDictionary** containerOptions) {
   applyCommon(settings, encoder, encoderOptions);
-  switch (ZeStreamKindOf(settings.codecId)) {
+  switch (ZeMuxStreamKindOf(settings.codecId)) {
     case ZE_MUX_STREAM_VIDEO:
       applyVideo(settings, container, encoder, encoderOptions, containerOptions);
       break;

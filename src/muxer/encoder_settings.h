@@ -31,7 +31,7 @@ struct ZeEncoderSettings {
   int channels = 0;
 };
 
-ZeMuxStreamKind ZeStreamKindOf(int codecId);
+ZeMuxStreamKind ZeMuxStreamKindOf(int codecId);
 
 // What the container asks of every encoder and of MPEG program streams.
 struct ZeContainerTraits {

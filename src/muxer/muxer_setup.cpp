@@ -30,7 +30,7 @@ ZeEncoderSettings readSettings(CZeEncodecContext* codec) {
   s.bitrate = codec->getUsedBitrate();
   s.profile = codec->getUsedProfile();
   s.level = codec->getUsedLevel();
-  switch (ZeStreamKindOf(s.codecId)) {
+  switch (ZeMuxStreamKindOf(s.codecId)) {
     case ZE_MUX_STREAM_VIDEO:
       s.width = codec->getUsedWidth();
       s.height = codec->getUsedHeight();
@@ -131,7 +131,7 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
   if (!codec || codec->getCodecInterlID() == 0) return;
   ZeMuxStream* stream = nullptr;
   // A context of another kind in this slot cannot make this kind's stream.
-  if (ZeStreamKindOf(codec->getCodecID()) == kind) stream = addStream(codec);
+  if (ZeMuxStreamKindOf(codec->getCodecID()) == kind) stream = addStream(codec);
   if (!stream) {
     LogMessage(ZE_LOG_WARNING, "%s", kKindTexts[kind].addFailed);
     return;
@@ -172,7 +172,7 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
     stream = owned.get();
     m_ownedStreams.push_back(std::move(owned));
   }
-  ZeMuxStreamSetup& setup = m_setups[ZeStreamKindOf(settings.codecId)];
+  ZeMuxStreamSetup& setup = m_setups[ZeMuxStreamKindOf(settings.codecId)];
   AVDictionary* options = nullptr;
   AVDictionary* containerOptions = m_containerOptions.release();
   ZeApplyEncoderSettings(settings, m_traits, stream->encoder.get(), &options, &containerOptions);
