@@ -38,3 +38,4 @@
 #include <duvizeziru/frames/draw_graphic.h>
 #include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/subtitle_frame.h>
+#include <duvizeziru/muxer/muxer.h>

@@ -134,6 +134,12 @@ TEST_P(ZeMuxerOutput, WritesWhatWasGiven) {
   if (video) {
     EXPECT_EQ(ZeProbe(path, "v:0", "codec_name"), c.videoCodecName);
     EXPECT_EQ(ZeCountVideoFrames(path), videoFrames);
+    const double frameSeconds = static_cast<double>(c.num) / c.den;
+    // Pictures are timed from one frame on. AVI has no timestamps: its
+    // muxer puts an empty chunk before the first picture, which FFmpeg's
+    // demuxer reads back as a gap after it.
+    const double slack = (c.muxer == ZE_MUXER_AVI ? 2 : 1) * frameSeconds + 0.0005;
+    EXPECT_NEAR(ZeVideoSpanSeconds(path, frameSeconds), videoFrames * frameSeconds, slack);
   }
   if (audio) {
     EXPECT_EQ(ZeProbe(path, "a:0", "codec_name"), c.audioCodecName);

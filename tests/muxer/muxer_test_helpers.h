@@ -192,6 +192,25 @@ inline int ZeCountVideoFrames(const std::string& path) {
   return atoi(ZeProbe(path, "v:0", "nb_read_frames", "-count_frames").c_str());
 }
 
+// Seconds the pictures of the first video stream cover: from the first
+// picture's time to the last one's, plus one frame duration.
+inline double ZeVideoSpanSeconds(const std::string& path, double frameSeconds) {
+  std::string out = ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                 "frame=best_effort_timestamp_time -of csv=p=0 '" + path +
+                                 "' 2>/dev/null");
+  std::istringstream lines(out);
+  double first = 0, last = 0;
+  bool any = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line == "N/A") continue;
+    double t = atof(line.c_str());
+    if (!any) first = t;
+    last = t;
+    any = true;
+  }
+  return any ? last - first + frameSeconds : 0.0;
+}
+
 // Seconds of audio the first audio stream decodes to.
 inline double ZeDecodedAudioSeconds(const std::string& path) {
   std::string out = ZeRunCommand("ffmpeg -v error -i '" + path +
