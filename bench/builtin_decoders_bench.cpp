@@ -10,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include <duvizeziru/codecs/a52_codec.h>
@@ -47,6 +48,7 @@ struct Stream {
 };
 
 Stream ReadStream(const char* name, AVMediaType type) {
+  av_log_set_level(AV_LOG_QUIET);
   Stream stream;
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, FixturePath(name).c_str(), nullptr, nullptr) < 0) return stream;

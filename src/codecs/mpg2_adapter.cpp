@@ -99,6 +99,9 @@ int CZeMpg2Codec::Decode(AVCodecContext* context, AVFrame* frame, int* got,
     bool pictureDone = state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END;
     if (pictureDone && info->display_fbuf && IsDecodedBuffer(info->display_fbuf)) {
       int result = HandleDisplayPicture(context, frame, got, packet);
+      // While draining, a picture dropped after a flush must not read as
+      // "nothing left": go on to the next one.
+      if (result == 0 && !*got && IsEmptyPacket(packet)) continue;
       return result < 0 ? result : ConsumedBytes(packet);
     }
   }

@@ -245,6 +245,26 @@ TEST_F(Mpg2Codec, FlushDropsTwoPictures) {
   EXPECT_GT(Psnr(run.Pictures()[0], m_reference[2]), 40.0);
 }
 
+// A flush after the end of the stream: decoding starts over, the first two
+// pictures dropped as after every flush, even when the stream is so short
+// that the drain at its end meets the dropped ones.
+TEST(Mpg2CodecShort, DecodesAgainAfterEndAndFlush) {
+  ZeTestStream stream = ZeReadTestStream("codecs/mpeg2_pal.m2v", AVMEDIA_TYPE_VIDEO);
+  ASSERT_EQ(stream.packets.size(), 3u);
+  Mpg2Run run(stream);
+  run.FeedAll(stream);
+  run.Drain();
+  ASSERT_EQ(run.Pictures().size(), 3u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(ZeFlushMpg2Codec(run.Context()), 0);
+    run.Pictures().clear();
+    run.FeedAll(stream);
+    run.Drain();
+    ASSERT_EQ(run.Pictures().size(), 1u);
+    EXPECT_EQ(run.Pictures()[0].frameNumber, 3);
+  }
+}
+
 // Timestamps run on from the last decoding timestamp by the frame duration
 // the caller puts into reordered_opaque, until a packet brings its own.
 TEST_F(Mpg2Codec, TimestampsAdvanceByTheFrameDuration) {
