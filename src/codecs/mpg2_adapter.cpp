@@ -55,9 +55,13 @@ void CZeMpg2Codec::Flush() {
 void CZeMpg2Codec::TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info) {
   if (state == STATE_SEQUENCE) {
     std::fill(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), nullptr);
+    // libmpeg2 reads outside its pictures when a sequence is less than two
+    // macroblock rows high (a field is then smaller than one macroblock):
+    // such sequences are parsed but their pictures are not decoded.
+    m_skipSequence = info->sequence && info->sequence->height < 32;
+    mpeg2_skip(m_decoder, m_skipSequence ? 1 : 0);
   } else if ((state == STATE_PICTURE || state == STATE_SLICE_1ST || state == STATE_PICTURE_2ND) &&
-             info->current_fbuf &&
-             !IsDecodedBuffer(info->current_fbuf)) {
+             !m_skipSequence && info->current_fbuf && !IsDecodedBuffer(info->current_fbuf)) {
     m_decodedBuffers[m_nextTracked] = info->current_fbuf->buf[0];
     m_nextTracked = (m_nextTracked + 1) % kTrackedBuffers;
   }

@@ -352,6 +352,24 @@ TEST(Mpg2CodecBroken, DisplayBufferNeverDecodedIsNotCopied) {
   EXPECT_TRUE(run.Pictures().empty());
 }
 
+// A 1920x11 sequence with a field picture: libmpeg2 would read far outside
+// its pictures decoding it (a sanitizer build shows it), so such pictures
+// are not decoded at all.
+TEST(Mpg2CodecBroken, SequenceUnderTwoMacroblockRowsIsNotDecoded) {
+  const std::vector<uint8_t> bytes = {
+      0x00, 0x00, 0x01, 0xB3, 0x78, 0x00, 0x0B, 0x13, 0xFF, 0xFF, 0xE0, 0x00,
+      0x00, 0x01, 0x00, 0x01, 0x1F, 0x00, 0x00, 0x01, 0xB5, 0x81, 0x11, 0x0A,
+      0x00, 0x00, 0x01, 0x01, 0x22, 0xE8, 0xBC, 0x00, 0x00, 0x01, 0xE8};
+  ZeTestStream none;
+  none.parameters.reset(avcodec_parameters_alloc(),
+                        [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+  none.parameters->codec_id = AV_CODEC_ID_MPEG2VIDEO;
+  Mpg2Run run(none);
+  EXPECT_EQ(run.Feed(bytes), std::vector<int>{static_cast<int>(bytes.size())});
+  run.Drain();
+  EXPECT_TRUE(run.Pictures().empty());
+}
+
 // Contexts of another codec or without the adapter are refused.
 TEST(Mpg2CodecEntryPoints, OtherCodecsAreRefused) {
   ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_MPEG1VIDEO);
