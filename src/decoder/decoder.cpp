@@ -1,0 +1,240 @@
+// Construction, opening, the choice of streams at opening and destruction.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <string.h>
+
+#include <string>
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+
+#include "decoder/media_input.h"
+#include "decoder/packet_pool.h"
+#include "decoder/stream_kind.h"
+
+namespace {
+
+// The flush packet's payload: recognised by this address, never read.
+const char kFlushData[] = "Flush Data";
+
+void logOpenError(int error) {
+  char text[260] = {};
+  if (av_strerror(error, text, sizeof(text)) == 0)
+    CZeObject::LogMessage(ZE_LOG_ERROR, "Err Desci: %s, Err code: %d", text, error);
+  else
+    CZeObject::LogMessage(ZE_LOG_ERROR, "Unknown Err Desci, Err code: %d", error);
+}
+
+}  // namespace
+
+CZeDecoder::CZeDecoder() : m_input(new CZeMediaInput()), m_packetPool(new CZePacketPool()) {
+  m_flushPacket = m_packetPool->Acquire();
+  if (m_flushPacket)
+    m_flushPacket->data = reinterpret_cast<uint8_t*>(const_cast<char*>(kFlushData));
+}
+
+bool CZeDecoder::IsFlushPacket(const AVPacket* p) const {
+  return p && p->data == reinterpret_cast<const uint8_t*>(kFlushData);
+}
+
+CZeDecoder::CZeDecoder(const ZeWChar* path) : CZeDecoder() { m_lastError = InitializeDecoder(path); }
+
+CZeDecoder::~CZeDecoder() {
+  ExitDecodeThread();
+  {
+    CZeAutoLock lock(m_packetLock);
+    m_input->Close();
+  }
+  if (m_flushPacket) {
+    // The payload is our constant text, not FFmpeg's: forget it before reuse.
+    m_flushPacket->data = nullptr;
+    m_packetPool->Release(m_flushPacket);
+    m_flushPacket = nullptr;
+  }
+  ClearPacketQueue();
+  for (AVPacket*& pending : m_pendingPackets) {
+    ReleasePacket(pending);
+    pending = nullptr;
+  }
+}
+
+int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
+  size_t units = ZeWStrLen(path);
+  std::string utf8 = ZeUtf16ToUtf8(path);
+  if (units == 0 || units >= ZE_MAX_PATH || utf8.size() > ZE_MAX_PATH - 1) {
+    LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes in UTF-8.", units,
+               utf8.size());
+    return -1;
+  }
+  ZeWStrCopy(m_filePath, ZE_MAX_PATH, path);
+  // A decoder opened before gives its decoders back before its contexts go.
+  closeAllDecoders();
+  if (!openInput(utf8.c_str())) return -1;
+
+  AVFormatContext* format = m_input->Format();
+  format->flags |= AVFMT_FLAG_GENPTS;
+  int result;
+  {
+    ZeCodecLibLock lock;
+    result = m_input->FindStreamInfo();
+  }
+  if (result < 0) {
+    LogMessage(ZE_LOG_ERROR, "failed to find stream info, Error: %d", result);
+    return 4;
+  }
+  // Probing may have read to the end of a short file; reading starts afresh.
+  if (format->pb) format->pb->eof_reached = 0;
+
+  for (ZeChosenStream& chosen : m_streams) {
+    chosen.fileIndex = -1;
+    chosen.count = 0;
+    chosen.codec = nullptr;
+  }
+  m_unknownStreamCount = 0;
+  av_dump_format(format, 0, utf8.c_str(), 0);
+  chooseStreamsBackwards();
+  return IsvalidateMediaFile() ? 0 : -1;
+}
+
+bool CZeDecoder::openInput(const char* utf8Path) {
+  int result = m_input->Open(utf8Path);
+  if (result < 0) {
+    logOpenError(result);
+    return false;
+  }
+  return true;
+}
+
+void CZeDecoder::chooseStreamsBackwards() {
+  for (int f = m_input->StreamCount() - 1; f >= 0; --f) {
+    int type = m_input->Stream(f)->codecpar->codec_type;
+    ZeStreamKind kind = ZeStreamKindOf(type);
+    if (kind == ZE_STREAM_KIND_COUNT) {
+      ++m_unknownStreamCount;
+      LogMessage(ZE_LOG_INFO, "Unknown stream type: %d", type);
+      setDiscardAll(f, true);
+      continue;
+    }
+    ZeChosenStream& chosen = m_streams[kind];
+    ++chosen.count;
+    // Subtitles start unchosen, and their packets are still read.
+    if (kind == ZE_STREAM_KIND_SUBTITLE) continue;
+    if (chosen.fileIndex < 0 && openKindDecoder(kind, m_input->Context(f)))
+      chosen.fileIndex = f;
+    else
+      setDiscardAll(f, true);
+  }
+}
+
+void CZeDecoder::setDiscardAll(int fileIndex, bool discardAll) {
+  AVStream* stream = m_input->Stream(fileIndex);
+  if (stream) stream->discard = discardAll ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+}
+
+int CZeDecoder::ConvertStreamIndexToFileIndex(int n, int kind) {
+  int seen = 0;
+  for (int f = 0; f < m_input->StreamCount(); ++f) {
+    if (m_input->Stream(f)->codecpar->codec_type != kind) continue;
+    if (seen == n) return f;
+    ++seen;
+  }
+  return -1;
+}
+
+int CZeDecoder::ConvertFileIndexToStreamIndex(int f, int kind) {
+  if (f < 0 || f >= m_input->StreamCount()) return -1;
+  int seen = 0;
+  for (int i = 0; i <= f; ++i)
+    if (m_input->Stream(i)->codecpar->codec_type == kind) ++seen;
+  return seen - 1;
+}
+
+AVCodecContext* CZeDecoder::GetStreamCodecContext(int f, void* /*streamData*/) {
+  return m_input->Context(f);
+}
+
+AVCodecContext* CZeDecoder::chosenContext(ZeStreamKind kind) {
+  return GetStreamCodecContext(m_streams[kind].fileIndex, reinterpret_cast<void*>(-1));
+}
+
+long long CZeDecoder::GetStreamStartTime(int f) {
+  AVStream* stream = m_input->Stream(f);
+  return stream ? stream->start_time : ZE_NOPTS_VALUE;
+}
+
+int CZeDecoder::GetVideoStreamCount() { return m_streams[ZE_STREAM_KIND_VIDEO].count; }
+int CZeDecoder::GetAudioStreamCount() { return m_streams[ZE_STREAM_KIND_AUDIO].count; }
+int CZeDecoder::GetSubtitleStreamCount() { return m_streams[ZE_STREAM_KIND_SUBTITLE].count; }
+int CZeDecoder::GetUnknownStreamCount() { return m_unknownStreamCount; }
+
+int CZeDecoder::GetVideoStreamFileIndex() { return m_streams[ZE_STREAM_KIND_VIDEO].fileIndex; }
+int CZeDecoder::GetAudioStreamFileIndex() { return m_streams[ZE_STREAM_KIND_AUDIO].fileIndex; }
+int CZeDecoder::GetSubtitleStreamFileIndex() {
+  return m_streams[ZE_STREAM_KIND_SUBTITLE].fileIndex;
+}
+
+int CZeDecoder::GetVideoStreamIndex() {
+  return ConvertFileIndexToStreamIndex(GetVideoStreamFileIndex(), AVMEDIA_TYPE_VIDEO);
+}
+int CZeDecoder::GetAudioStreamIndex() {
+  return ConvertFileIndexToStreamIndex(GetAudioStreamFileIndex(), AVMEDIA_TYPE_AUDIO);
+}
+int CZeDecoder::GetSubtitleStreamIndex() {
+  return ConvertFileIndexToStreamIndex(GetSubtitleStreamFileIndex(), AVMEDIA_TYPE_SUBTITLE);
+}
+
+bool CZeDecoder::VideoStreamValidate() { return GetVideoStreamFileIndex() >= 0; }
+bool CZeDecoder::AudioStreamValidate() { return GetAudioStreamFileIndex() >= 0; }
+bool CZeDecoder::SubtitleStreamValidate() { return GetSubtitleStreamFileIndex() >= 0; }
+bool CZeDecoder::IsvalidateMediaFile() {
+  return VideoStreamValidate() || AudioStreamValidate() || SubtitleStreamValidate();
+}
+bool CZeDecoder::IsDVD() { return false; }
+
+// The decoding threads, their delivery and seeking build on these; until a
+// kind decodes, starting it has nothing to run.
+bool CZeDecoder::StartVideoDecoder() { return true; }
+bool CZeDecoder::StartAudioDecoder() { return true; }
+bool CZeDecoder::StartSubpDecoder() { return true; }
+void CZeDecoder::StopSubpDecoder() {}
+
+bool CZeDecoder::StartDecoder() {
+  StartVideoDecoder();
+  StartAudioDecoder();
+  StartSubpDecoder();
+  return true;
+}
+
+void CZeDecoder::Execute(void* /*arg*/) {}
+int CZeDecoder::AudioExcute(void* /*arg*/) { return 0; }
+int CZeDecoder::SubtitleExcute(void* /*arg*/) { return 0; }
+void CZeDecoder::flushVideoContext() {}
+void CZeDecoder::flushAudioContext() {}
+void CZeDecoder::flushSubpContext() {}
+void CZeDecoder::initThumbnailFrame() {}
+void CZeDecoder::getSubtitlePallete(AVSubtitle*, void*, int*) {}
+CZeVideoFrame* CZeDecoder::getThumbnailFrame() { return m_thumbnail.get(); }
+CZeVideoFrame* CZeDecoder::GetNextVideoFrame() { return nullptr; }
+CZeAudioFrame* CZeDecoder::GetNextAudioFrame() { return nullptr; }
+CZeSubtitleFrame* CZeDecoder::GetNextSubtitleFrame() { return nullptr; }
+bool CZeDecoder::SeekMediaFile(long long /*t*/) { return false; }
+
+void CZeDecoder::ExitDecodeThread() {
+  for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
+    m_exitFlags[k] = true;
+    m_wakeEvents[k].Set();
+  }
+  closeAllDecoders();
+}
+
+void CZeDecoder::closeAllDecoders() {
+  ZeCodecLibLock lock;
+  for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) closeStreamDecoder(static_cast<ZeStreamKind>(k));
+}
+
+bool CZeDecoder::Seek(long long t) {
+  AVFormatContext* format = m_input->Format();
+  if (!format) return false;
+  // Microseconds, FFmpeg's default-stream time unit; 8 seeks by frame.
+  return av_seek_frame(format, -1, t * 1000000 / 10000000, AVSEEK_FLAG_FRAME) >= 0;
+}

@@ -1,0 +1,275 @@
+// What the decoder tells about the file and its chosen streams. Times are
+// 100 ns units; nothing is cached but the text buffers.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <string.h>
+
+#include <duvizeziru/core/text.h>
+
+#include "core/legacy_ids.h"
+#include "decoder/codec_time_base.h"
+#include "decoder/media_input.h"
+#include "decoder/wide_text_writer.h"
+
+namespace {
+
+ZeWChar g_videoCodecName[32];
+ZeWChar g_subtitleCodecName[128];
+
+// 10^-6 as the single-precision number the length of a file was always
+// computed with; hosts show lengths that depend on it.
+const double kMicrosecondFactor = static_cast<double>(1e-6f);
+
+// (t x num) x 10,000,000 / den, truncated toward zero; 128-bit so hostile
+// timestamps cannot overflow, clamped to the 64-bit range.
+long long rescaleTo100ns(long long t, int num, int den) {
+  __int128 value = static_cast<__int128>(t) * num * 10000000 / den;
+  if (value > INT64_MAX) return INT64_MAX;
+  if (value < INT64_MIN + 1) return INT64_MIN + 1;
+  return static_cast<long long>(value);
+}
+
+long long truncateToInt64(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 9.2e18) return INT64_MAX;
+  if (value <= -9.2e18) return INT64_MIN + 1;
+  return static_cast<long long>(value);
+}
+
+int displayWidth(const AVCodecContext* c) {
+  AVRational sar = c->sample_aspect_ratio;
+  if (sar.num == 0 || sar.den == 0) return c->width;
+  return static_cast<int>(static_cast<double>(sar.num) / sar.den * c->width);
+}
+
+}  // namespace
+
+// --- time bases ---
+
+double CZeDecoder::streamTimebase(ZeStreamKind kind) {
+  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+  return stream ? ZeRationalToDouble(stream->time_base) : 0.0;
+}
+
+long long CZeDecoder::streamTimeStamp(ZeStreamKind kind, long long t) {
+  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+  if (!stream || stream->time_base.den < 1) return t;
+  return rescaleTo100ns(t, stream->time_base.num, stream->time_base.den);
+}
+
+double CZeDecoder::GetVideoTimebase() { return streamTimebase(ZE_STREAM_KIND_VIDEO); }
+double CZeDecoder::GetAudioTimebase() { return streamTimebase(ZE_STREAM_KIND_AUDIO); }
+double CZeDecoder::GetSubtitleTimebase() { return streamTimebase(ZE_STREAM_KIND_SUBTITLE); }
+long long CZeDecoder::GetVideoTimeStamp(long long t) {
+  return streamTimeStamp(ZE_STREAM_KIND_VIDEO, t);
+}
+long long CZeDecoder::GetAudioTimeStamp(long long t) {
+  return streamTimeStamp(ZE_STREAM_KIND_AUDIO, t);
+}
+long long CZeDecoder::GetSubtitleTimeStamp(long long t) {
+  return streamTimeStamp(ZE_STREAM_KIND_SUBTITLE, t);
+}
+
+// --- video ---
+
+const ZeWChar* CZeDecoder::GetVideoCodecName() {
+  if (!chosenContext(ZE_STREAM_KIND_VIDEO)) return nullptr;
+  CZeWideTextWriter writer(g_videoCodecName, 32);
+  writer.AppendCut(m_input->CodecName(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex).c_str(), 31);
+  return g_videoCodecName;
+}
+
+int CZeDecoder::GetVideoCodecWidth() {
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  return c ? c->width : 0;
+}
+
+int CZeDecoder::GetVideoCodecHeight() {
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  return c ? c->height : 0;
+}
+
+int CZeDecoder::GetVideoDisplayWidth() {
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  return c ? displayWidth(c) : 0;
+}
+
+int CZeDecoder::GetVideoDisplayHeight() { return GetVideoCodecHeight(); }
+
+bool CZeDecoder::videoCodecTimeBase(ZeCodecTimeBase* tb) {
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  if (!c) return false;
+  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
+  *tb = ZeGetCodecTimeBase(m_input->Format(), stream, c);
+  return true;
+}
+
+bool CZeDecoder::IsinterlaceEncoded() {
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) && tb.ticksPerFrame == 2;
+}
+
+double CZeDecoder::GetVideoFrameRate() {
+  ZeCodecTimeBase tb;
+  if (!videoCodecTimeBase(&tb)) return 0.0;
+  double r = ZeCodecFrameRate(tb);
+  if (r >= 1.0 && r <= 200.0) return r;
+  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
+  r = ZeRationalToDouble(stream->r_frame_rate);
+  if (r >= 1.0 && r <= 200.0) return r;
+  return ZeRationalToDouble(stream->avg_frame_rate);
+}
+
+long long CZeDecoder::GetVideoFrameDuration() {
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) ? ZeCodecFrameDuration(tb) : 0;
+}
+
+int CZeDecoder::GetVideoFrameDen() {
+  ZeCodecTimeBase tb;
+  if (!videoCodecTimeBase(&tb)) return 0;
+  return tb.ticksPerFrame == 2 ? tb.den / 2 : tb.den;
+}
+
+int CZeDecoder::GetVideoFrameNum() {
+  ZeCodecTimeBase tb;
+  return videoCodecTimeBase(&tb) ? tb.num : 0;
+}
+
+int CZeDecoder::GetVideoBitrate() {
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  if (!c) return 0;
+  return static_cast<int>(c->bit_rate != 0 ? c->bit_rate : m_input->Format()->bit_rate);
+}
+
+long long CZeDecoder::streamLength(ZeStreamKind kind) {
+  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+  if (!stream) return 0;
+  double timeBase = ZeRationalToDouble(stream->time_base);
+  if (stream->duration != AV_NOPTS_VALUE) {
+    double ticks = static_cast<double>(stream->duration);
+    if (stream->start_time != AV_NOPTS_VALUE) ticks += static_cast<double>(stream->start_time);
+    return truncateToInt64(ticks * timeBase * 10000000.0);
+  }
+  AVFormatContext* format = m_input->Format();
+  if (format->duration == AV_NOPTS_VALUE) return 0;
+  double microseconds = static_cast<double>(format->duration);
+  if (format->start_time != AV_NOPTS_VALUE) microseconds += static_cast<double>(format->start_time);
+  return truncateToInt64(microseconds * kMicrosecondFactor * 10000000.0);
+}
+
+long long CZeDecoder::GetVideoLength() { return streamLength(ZE_STREAM_KIND_VIDEO); }
+
+// --- audio (read under the audio codec lock: a switch or decode may be
+// changing the context) ---
+
+const ZeWChar* CZeDecoder::GetAudioCodecName() {
+  ZeChosenStream& audio = m_streams[ZE_STREAM_KIND_AUDIO];
+  CZeAutoLock lock(audio.codecLock);
+  if (!chosenContext(ZE_STREAM_KIND_AUDIO)) return nullptr;
+  CZeWideTextWriter writer(m_audioCodecName, ZE_MAX_PATH);
+  if (audio.codec)
+    writer.AppendCut(audio.codec->long_name, ZE_MAX_PATH);
+  else
+    writer.AppendCut(m_input->CodecName(audio.fileIndex).c_str(), ZE_MAX_PATH);
+  return m_audioCodecName;
+}
+
+int CZeDecoder::GetAudioSampleRate() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  return a ? a->sample_rate : 0;
+}
+
+int CZeDecoder::GetAudioSampleChannel() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  return a ? a->ch_layout.nb_channels : 0;
+}
+
+ZeSampleFormat CZeDecoder::GetAudioSampleFormat() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  return a ? ZeFromAVSampleFormat(a->sample_fmt) : ZE_SAMPLE_FMT_NONE;
+}
+
+int CZeDecoder::GetAudioBitrate() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  if (!a) return 0;
+  return static_cast<int>(a->bit_rate != 0 ? a->bit_rate : m_input->Format()->bit_rate);
+}
+
+int CZeDecoder::GetAudioBytesPerSec() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  if (!a) return 0;
+  return av_get_bytes_per_sample(a->sample_fmt) * a->ch_layout.nb_channels * a->sample_rate;
+}
+
+long long CZeDecoder::GetAudioLength() {
+  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+  return streamLength(ZE_STREAM_KIND_AUDIO);
+}
+
+// --- subtitle ---
+
+const ZeWChar* CZeDecoder::GetSubtitleCodecName() {
+  ZeChosenStream& subtitle = m_streams[ZE_STREAM_KIND_SUBTITLE];
+  CZeAutoLock lock(subtitle.codecLock);
+  CZeWideTextWriter writer(g_subtitleCodecName, 128);
+  if (!chosenContext(ZE_STREAM_KIND_SUBTITLE)) return g_subtitleCodecName;
+  if (subtitle.codec)
+    writer.AppendCut(subtitle.codec->long_name, 128);
+  else
+    writer.AppendCut(m_input->CodecName(subtitle.fileIndex).c_str(), 128);
+  return g_subtitleCodecName;
+}
+
+// --- file ---
+
+const ZeWChar* CZeDecoder::GetFilePath() { return m_filePath; }
+
+const ZeWChar* CZeDecoder::GetFileName() {
+  size_t end = ZeWStrLen(m_filePath);
+  auto isSeparator = [](ZeWChar ch) { return ch == u'/' || ch == u'\\'; };
+  // A trailing separator names the folder before it.
+  if (end > 0 && isSeparator(m_filePath[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !isSeparator(m_filePath[start - 1])) --start;
+  memset(m_fileName, 0, sizeof(m_fileName));
+  memcpy(m_fileName, m_filePath + start, (end - start) * sizeof(ZeWChar));
+  return m_fileName;
+}
+
+long long CZeDecoder::GetFileSize() {
+  AVFormatContext* format = m_input->Format();
+  if (!format || !format->pb) return 0;
+  int64_t size = avio_size(format->pb);
+  return size > 0 ? size : 0;
+}
+
+long long CZeDecoder::GetFileLength() {
+  long long video = GetVideoLength();
+  long long audio = GetAudioLength();
+  long long length = video > audio ? video : audio;
+  if (length > 0) return length;
+  LogMessage(ZE_LOG_INFO, "Estimate File Length(%s).", ZeUtf16ToUtf8(m_filePath).c_str());
+  return EstimateFileLength();
+}
+
+long long CZeDecoder::EstimateFileLength() {
+  long long size = GetFileSize();
+  if (IsDVD()) return size * 80000000 / 6291456;
+  long long bitRate = 0;
+  AVCodecContext* video = chosenContext(ZE_STREAM_KIND_VIDEO);
+  if (video && video->bit_rate > 0) bitRate += video->bit_rate;
+  {
+    CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
+    AVCodecContext* audio = chosenContext(ZE_STREAM_KIND_AUDIO);
+    if (audio) bitRate += audio->bit_rate > 0 ? audio->bit_rate : 131072;
+  }
+  // Without any bit rate there is nothing to estimate from.
+  if (bitRate <= 0) return 0;
+  return static_cast<long long>(static_cast<__int128>(size) * 80000000 / bitRate);
+}

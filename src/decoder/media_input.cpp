@@ -1,0 +1,92 @@
+#include "decoder/media_input.h"
+
+#include <new>
+
+namespace {
+
+const std::string kNoName;
+
+}  // namespace
+
+CZeMediaInput::~CZeMediaInput() { Close(); }
+
+int CZeMediaInput::Open(const char* utf8Path) {
+  Close();
+  return avformat_open_input(&m_format, utf8Path, nullptr, nullptr);
+}
+
+int CZeMediaInput::FindStreamInfo() {
+  int result = avformat_find_stream_info(m_format, nullptr);
+  if (result < 0) return result;
+  freeContexts();
+  try {
+    m_entries.resize(m_format->nb_streams);
+  } catch (const std::bad_alloc&) {
+    return AVERROR(ENOMEM);
+  }
+  for (int i = 0; i < StreamCount(); ++i) RenewContext(i);
+  return result;
+}
+
+void CZeMediaInput::Close() {
+  freeContexts();
+  if (m_format) avformat_close_input(&m_format);
+}
+
+int CZeMediaInput::StreamCount() const { return static_cast<int>(m_entries.size()); }
+
+AVStream* CZeMediaInput::Stream(int fileIndex) const {
+  if (fileIndex < 0 || fileIndex >= StreamCount()) return nullptr;
+  return m_format->streams[fileIndex];
+}
+
+AVCodecContext* CZeMediaInput::Context(int fileIndex) const {
+  if (fileIndex < 0 || fileIndex >= StreamCount()) return nullptr;
+  return m_entries[fileIndex].context;
+}
+
+int CZeMediaInput::IndexOfContext(const AVCodecContext* c) const {
+  if (!c) return -1;
+  for (int i = 0; i < StreamCount(); ++i)
+    if (m_entries[i].context == c) return i;
+  return -1;
+}
+
+AVCodecContext* CZeMediaInput::makeContext(int fileIndex) const {
+  const AVStream* stream = m_format->streams[fileIndex];
+  AVCodecContext* c = avcodec_alloc_context3(nullptr);
+  if (!c) return nullptr;
+  if (avcodec_parameters_to_context(c, stream->codecpar) < 0) {
+    avcodec_free_context(&c);
+    return nullptr;
+  }
+  c->pkt_timebase = stream->time_base;
+  return c;
+}
+
+void CZeMediaInput::RenewContext(int fileIndex) {
+  if (fileIndex < 0 || fileIndex >= StreamCount()) return;
+  StreamEntry& entry = m_entries[fileIndex];
+  avcodec_free_context(&entry.context);
+  entry.context = makeContext(fileIndex);
+  SetCodecName(fileIndex, avcodec_get_name(m_format->streams[fileIndex]->codecpar->codec_id));
+}
+
+const std::string& CZeMediaInput::CodecName(int fileIndex) const {
+  if (fileIndex < 0 || fileIndex >= StreamCount()) return kNoName;
+  return m_entries[fileIndex].codecName;
+}
+
+void CZeMediaInput::SetCodecName(int fileIndex, const char* name) {
+  if (fileIndex < 0 || fileIndex >= StreamCount()) return;
+  try {
+    m_entries[fileIndex].codecName = name ? name : "";
+  } catch (const std::bad_alloc&) {
+    m_entries[fileIndex].codecName.clear();
+  }
+}
+
+void CZeMediaInput::freeContexts() {
+  for (StreamEntry& entry : m_entries) avcodec_free_context(&entry.context);
+  m_entries.clear();
+}

@@ -1,0 +1,55 @@
+// The opened input file: FFmpeg's format context plus one codec context per
+// stream, each with the codec name the library reports for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+// Owns every FFmpeg object it holds. Not thread-safe: the decoder serialises
+// calls (the global lock for opening and closing decoders, the packet lock for
+// reading).
+class CZeMediaInput {
+public:
+  CZeMediaInput() = default;
+  ~CZeMediaInput();
+  CZeMediaInput(const CZeMediaInput&) = delete;
+  CZeMediaInput& operator=(const CZeMediaInput&) = delete;
+
+  // avformat_open_input's result; on failure nothing stays open.
+  int Open(const char* utf8Path);
+  // avformat_find_stream_info's result; on success every stream gets a fresh
+  // codec context made from its parameters.
+  int FindStreamInfo();
+  void Close();
+
+  AVFormatContext* Format() const { return m_format; }
+  int StreamCount() const;
+  // Null for an index outside 0..StreamCount()-1.
+  AVStream* Stream(int fileIndex) const;
+  AVCodecContext* Context(int fileIndex) const;
+  // File index of one of this input's contexts, -1 for any other pointer.
+  int IndexOfContext(const AVCodecContext* c) const;
+  // Frees the stream's context and puts a fresh, unopened one in its place:
+  // FFmpeg cannot reopen a context once opened or closed. The name goes back
+  // to FFmpeg's short name of the codec.
+  void RenewContext(int fileIndex);
+  // The name reported for the stream's codec; empty for a bad index.
+  const std::string& CodecName(int fileIndex) const;
+  void SetCodecName(int fileIndex, const char* name);
+
+private:
+  struct StreamEntry {
+    AVCodecContext* context = nullptr;
+    std::string codecName;
+  };
+  AVCodecContext* makeContext(int fileIndex) const;
+  void freeContexts();
+
+  AVFormatContext* m_format = nullptr;
+  std::vector<StreamEntry> m_entries;
+};

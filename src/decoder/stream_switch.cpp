@@ -1,0 +1,120 @@
+// Choosing another stream of a kind while the decoder is open, and Clone.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <new>
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+
+#include "decoder/media_input.h"
+#include "decoder/stream_kind.h"
+#include "decoder/wide_text_writer.h"
+
+namespace {
+
+// One buffer per kind, shared by all decoders, as the names are handed out.
+ZeWChar g_streamNames[ZE_STREAM_KIND_COUNT][100];
+
+}  // namespace
+
+const ZeWChar* CZeDecoder::streamName(ZeStreamKind kind, int index) {
+  const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
+  if (ConvertStreamIndexToFileIndex(index, info.mediaType) < 0) return nullptr;
+  CZeWideTextWriter writer(g_streamNames[kind], 100);
+  writer.Append(info.nameFormat, index + 1);
+  return g_streamNames[kind];
+}
+
+const ZeWChar* CZeDecoder::GetVideoStreamName(int index) {
+  return streamName(ZE_STREAM_KIND_VIDEO, index);
+}
+const ZeWChar* CZeDecoder::GetAudioStreamName(int index) {
+  return streamName(ZE_STREAM_KIND_AUDIO, index);
+}
+const ZeWChar* CZeDecoder::GetSubtitleStreamName(int index) {
+  return streamName(ZE_STREAM_KIND_SUBTITLE, index);
+}
+
+bool CZeDecoder::SetVideoStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_VIDEO, index); }
+bool CZeDecoder::SetAudioStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_AUDIO, index); }
+
+bool CZeDecoder::SetSubtitleStreamIndex(int index) {
+  if (index >= 0) return setStreamIndex(ZE_STREAM_KIND_SUBTITLE, index);
+  ZeChosenStream& chosen = m_streams[ZE_STREAM_KIND_SUBTITLE];
+  if (chosen.fileIndex < 0) return true;
+  StopSubpDecoder();
+  CZeAutoLock lock(chosen.codecLock);
+  closeStreamDecoder(ZE_STREAM_KIND_SUBTITLE);
+  chooseFileIndex(ZE_STREAM_KIND_SUBTITLE, -1);
+  return true;
+}
+
+bool CZeDecoder::startKind(ZeStreamKind kind) {
+  switch (kind) {
+    case ZE_STREAM_KIND_VIDEO: return StartVideoDecoder();
+    case ZE_STREAM_KIND_AUDIO: return StartAudioDecoder();
+    default: return StartSubpDecoder();
+  }
+}
+
+bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
+  const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
+  ZeChosenStream& chosen = m_streams[kind];
+  int f = ConvertStreamIndexToFileIndex(index, info.mediaType);
+  if (f < 0) {
+    LogMessage(ZE_LOG_ERROR, info.setFailedFormat, index, chosen.count);
+    return false;
+  }
+  if (f == chosen.fileIndex) return true;
+
+  CZeAutoLock lock(chosen.codecLock);
+  int previous = chosen.fileIndex;
+  AVCodecContext* c = GetStreamCodecContext(f, reinterpret_cast<void*>(-1));
+  if (!c || !openKindDecoder(kind, c)) {
+    restoreAfterFailedSwitch(kind, previous);
+    return false;
+  }
+  chooseFileIndex(kind, f);
+  if (info.usingStreamFormat)
+    LogMessage(ZE_LOG_INFO, info.usingStreamFormat,
+               ZeUtf16ToUtf8(streamName(kind, index)).c_str());
+  return startKind(kind);
+}
+
+// A switch that failed after closing the previous decoder must not leave a
+// chosen stream whose decoder is closed: reopen it, or choose none.
+void CZeDecoder::restoreAfterFailedSwitch(ZeStreamKind kind, int previous) {
+  ZeChosenStream& chosen = m_streams[kind];
+  if (previous < 0 || chosen.openFileIndex == previous) return;
+  AVCodecContext* c = GetStreamCodecContext(previous, reinterpret_cast<void*>(-1));
+  if (c && openKindDecoder(kind, c)) return;
+  chooseFileIndex(kind, -1);
+}
+
+// Under the packet lock, so that the reader routes each packet by one choice
+// and the demuxer never sees the discard levels change under it.
+void CZeDecoder::chooseFileIndex(ZeStreamKind kind, int f) {
+  CZeAutoLock lock(m_packetLock);
+  ZeChosenStream& chosen = m_streams[kind];
+  int previous = chosen.fileIndex;
+  chosen.fileIndex = f;
+  // The demuxer drops packets of discarded streams: a chosen stream must be
+  // read; a video or audio stream no longer chosen is not, as after opening,
+  // nor is a subtitle stream another one replaced.
+  if (previous >= 0 && previous != f && (f >= 0 || kind != ZE_STREAM_KIND_SUBTITLE))
+    setDiscardAll(previous, true);
+  if (f >= 0) setDiscardAll(f, false);
+}
+
+IZeDecoderInterface* CZeDecoder::Clone() {
+  CZeDecoder* clone = nullptr;
+  try {
+    clone = new CZeDecoder(m_filePath);
+  } catch (const std::bad_alloc&) {
+    LogMessage(ZE_LOG_ERROR, "Failed to Clone File Decoder, because out of memory.");
+    return nullptr;
+  }
+  clone->SetAudioStreamIndex(GetAudioStreamIndex());
+  clone->SetSubtitleStreamIndex(GetSubtitleStreamIndex());
+  return clone;
+}
