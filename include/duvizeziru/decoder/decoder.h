@@ -11,6 +11,7 @@
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame_queue.h>
 
