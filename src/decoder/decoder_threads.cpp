@@ -200,11 +200,12 @@ CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool
   CZeCriticalQueue& queue = frameQueue(kind);
   if (poll) return queue.TryGetReadResource(timeoutMs);
   for (;;) {
+    // A thread that ended published its last frame before its end flag, so
+    // an empty queue then stays empty (until a seek the thread has not met
+    // yet wakes it): no need to wait.
+    if (m_endFlags[kind] && !m_seekPending[kind]) return queue.TryGetReadResource(0);
     if (CZeSemaObject* frame = queue.TryGetReadResource(timeoutMs)) return frame;
     if (m_exitFlags[kind]) return nullptr;
-    // A thread that ended publishes its last frame before its end flag; a
-    // seek it has not met yet will wake it.
-    if (m_endFlags[kind] && !m_seekPending[kind]) return queue.TryGetReadResource(0);
   }
 }
 
