@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodingThreaded, AfterAnAudioSwitchOnlyTheNewStreamDecodes) {
   ZeLogCapture log;
-  auto decoder = OpenDecoder("decoder_two_audio.mka");  // AC-3 48 kHz at 0, MP2 44.1 kHz at 1
+  auto decoder = OpenDecoder("decoding_two_audio_long.mka");  // AC-3 48 kHz at 0, MP2 44.1 kHz at 1
   ASSERT_EQ(decoder->GetAudioStreamIndex(), 1);
   ASSERT_TRUE(decoder->StartDecoder());
   CZeAudioFrame* first = decoder->GetNextAudioFrame();
@@ -157,7 +157,7 @@ TEST(DecodingThreaded, AfterAnAudioSwitchOnlyTheNewStreamDecodes) {
   auto firstNew = std::find(rest.audioRates.begin(), rest.audioRates.end(), 48000);
   ASSERT_NE(firstNew, rest.audioRates.end());
   EXPECT_EQ(std::count(firstNew, rest.audioRates.end(), 44100), 0);
-  EXPECT_EQ(log.Count("Failed to decode audio frame:" + ZeTestDataPath("decoder_two_audio.mka")), 0);
+  EXPECT_EQ(log.Count("Failed to decode audio frame:" + ZeTestDataPath("decoding_two_audio_long.mka")), 0);
 }
 
 // A copy of a fixture with damage: bytes overwritten at a few places, or

@@ -82,3 +82,9 @@ make decoding_untimed.m4v \
 make decoding_wide.mkv \
   -f lavfi -i testsrc=size=2560x80:rate=25:d=0.08 -c:v mpeg4 -q:v 20
 
+
+# Two audio streams long enough that the audio thread is still decoding
+# when the host switches: AC-3 (built-in) at 0, MP2 (FFmpeg's) at 1.
+make decoding_two_audio_long.mka \
+  -f lavfi -i sine=f=440:sample_rate=48000:d=3 -f lavfi -i sine=f=660:sample_rate=44100:d=3 \
+  -map 0 -map 1 -c:a:0 ac3 -b:a:0 48k -c:a:1 mp2 -b:a:1 48k
