@@ -174,6 +174,7 @@ int CZeDecoder::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
 // A frame decoded before the seek its thread has not met yet is dropped:
 // the host asked for frames from the new position.
 void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
+  CZeAutoLock lock(m_publishLocks[kind]);
   if (m_seekPending[kind]) {
     slot->SignalSemaFailed();
     return;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -140,13 +141,19 @@ TEST(DecodingThreaded, StartingTwiceAndGettingWithoutStreams) {
 TEST(DecodingThreaded, ParallelDecodersSeekingAndDestroyedWhileBlocked) {
   const char* fixtures[] = {"decoding_gop.mkv", "decoder_mpeg2_ac3.mpg", "demo-sample.mkv",
                             "decoder_avs.mkv"};
+  // Choosing a stream logs its name from a buffer shared by all decoders:
+  // hosts serialise those calls.
+  std::mutex choosing;
   std::vector<std::thread> hosts;
   for (int h = 0; h < 4; ++h) {
-    hosts.emplace_back([h, &fixtures] {
+    hosts.emplace_back([h, &fixtures, &choosing] {
       std::mt19937 random(h);
       for (int round = 0; round < 3; ++round) {
         auto decoder = OpenDecoder(fixtures[(h + round) % 4]);
-        decoder->SetSubtitleStreamIndex(0);
+        {
+          std::lock_guard<std::mutex> lock(choosing);
+          decoder->SetSubtitleStreamIndex(0);
+        }
         decoder->StartDecoder();
         CZeVideoFrame* kept = nullptr;
         for (int i = 0; i < 60; ++i) {
