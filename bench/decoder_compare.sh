@@ -6,7 +6,8 @@
 #
 #   bench/decoder_compare.sh [BUILD_DIR]      (default: build)
 # Prints wall and CPU (user + system) seconds, medians of RUNS runs, and the
-# ratios of the pipeline to the bare decoders.
+# ratios of the pipeline to the bare decoders. The library decodes every
+# channel, so liba52 and libdca run with their six-channel null output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -36,8 +37,8 @@ mk ref_ac3.ac3 -i "$work/ref_mpeg2_ac3.mpg" -map 0:a -c copy -f ac3
 measure() {
   local i out walls=() cpus=()
   for ((i = 0; i < runs; i++)); do
-    out=$( { /usr/bin/time -f "%e %U %S" "$@" > /dev/null 2> /dev/null; } 2>&1 | tail -1)
-    read -r wall user sys <<< "$out"
+    /usr/bin/time -o "$work/time.txt" -f "%e %U %S" "$@" > /dev/null 2>&1
+    read -r wall user sys < "$work/time.txt"
     walls+=("$wall"); cpus+=("$(echo "$user + $sys" | bc)")
   done
   echo "$(printf '%s\n' "${walls[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")" \
@@ -58,14 +59,14 @@ for f in ref_mpeg2_ac3.mpg ref_h264_aac.mp4 ref_dts.dts; do
   case "$f" in
     ref_mpeg2_ac3.mpg)
       read -r vw vc <<< "$(measure mpeg2dec -o null "$work/ref_mpeg2.m2v")"
-      read -r aw ac <<< "$(measure a52dec -o null "$work/ref_ac3.ac3")"
+      read -r aw ac <<< "$(measure a52dec -o null6 "$work/ref_ac3.ac3")"
       row "  mpeg2dec -o null (video)" "$vw" "$vc"
-      row "  a52dec -o null (audio)" "$aw" "$ac"
+      row "  a52dec -o null6 (audio)" "$aw" "$ac"
       bw=$(echo "if ($vw > $aw) $vw else $aw" | bc); bc_=$(echo "$vc + $ac" | bc)
       row "  bare decoders (wall: slower one; cpu: sum)" "$bw" "$bc_" ;;
     ref_dts.dts)
-      read -r bw bc_ <<< "$(measure dcadec -o null "$path")"
-      row "  dcadec -o null" "$bw" "$bc_" ;;
+      read -r bw bc_ <<< "$(measure dcadec -o null6 "$path")"
+      row "  dcadec -o null6" "$bw" "$bc_" ;;
     *)
       read -r bw bc_ <<< "$(measure ffmpeg -nostdin -threads "$threads" -i "$path" -map 0 -f null -)"
       row "  ffmpeg -threads $threads -f null -" "$bw" "$bc_" ;;
