@@ -70,6 +70,31 @@ TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
   EXPECT_NE(cues[1].text.find("World"), std::string::npos);
 }
 
+// Polls subtitles until count came (or many polls passed); gives each back.
+std::vector<int64_t> PollSubtitles(CZeDecoder& decoder, size_t count) {
+  std::vector<int64_t> times;
+  for (int tries = 0; tries < 400 && times.size() < count; ++tries) {
+    if (CZeSubtitleFrame* frame = decoder.GetNextSubtitleFrame()) {
+      times.push_back(frame->GetTimestamp());
+      frame->SignalSemaSucceed();
+    }
+  }
+  return times;
+}
+
+TEST(DecodingThreaded, SubtitlesTurnedOffStopTheirThreadAndBackOnRestartIt) {
+  auto decoder = OpenDecoder("decoder_avs.mkv");
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->StartDecoder());
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(-1));
+  EXPECT_EQ(decoder->GetNextSubtitleFrame(), nullptr);
+  ZePullEverything(*decoder);
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->SeekMediaFile(0));
+  ZePullEverything(*decoder);
+  EXPECT_EQ(PollSubtitles(*decoder, 2), (std::vector<int64_t>{122000, 722000}));
+}
+
 TEST(DecodingThreaded, PicturesWiderThanTheLimitComeInsideItWithTheirShape) {
   auto decoder = OpenDecoder("decoding_wide.mkv");  // 2560 x 80
   ASSERT_TRUE(decoder->StartDecoder());
