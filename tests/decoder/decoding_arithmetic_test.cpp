@@ -263,6 +263,18 @@ TEST(ChannelOrder, SamplesAreInterleavedRemappedAndMixedWithSaturation) {
             16);
   EXPECT_EQ(std::vector<float>(out, out + 6), (std::vector<float>{0.1f, -0.1f, 0.2f, -0.2f, 0, 0}));
 
+  // Ten channels keep their first eight.
+  AVChannelLayout ten = {};
+  av_channel_layout_default(&ten, 10);
+  ZeChannelMix tenMix = ZeChannelMixFor(ten);
+  EXPECT_EQ(tenMix.channels, 8);
+  int16_t wide[20];
+  for (int i = 0; i < 20; ++i) wide[i] = static_cast<int16_t>(i);
+  uint8_t* w = reinterpret_cast<uint8_t*>(wide);
+  EXPECT_EQ(ZeWriteLibraryOrder(tenMix, AV_SAMPLE_FMT_S16, &w, 2, w, sizeof(wide)), 32);
+  EXPECT_EQ(std::vector<int16_t>(wide, wide + 16),
+            (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17}));
+
   // Quad into 4.0: the two back channels add up, saturated.
   int16_t quad[4] = {1, 2, 30000, 10000};
   uint8_t* q = reinterpret_cast<uint8_t*>(quad);
