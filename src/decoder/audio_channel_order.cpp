@@ -152,6 +152,17 @@ struct ZeSampleTraits<double> {
   static double Store(Sum v) { return v; }
 };
 
+// Packed input may be the output itself: each sample frame is read whole
+// before it is written. The channel count is fixed so the loops unroll.
+template <class T, int N>
+void permutePacked(const int8_t* map, int stride, const T* in, int samples, T* out) {
+  T frame[N];
+  for (int i = 0; i < samples; ++i, in += stride, out += N) {
+    for (int s = 0; s < N; ++s) frame[s] = in[s];
+    for (int t = 0; t < N; ++t) out[t] = frame[map[t]];
+  }
+}
+
 // Each output channel a copy of one decoded channel: no sums to form.
 template <class T>
 void permuteSamples(const int8_t* map, int n, int stride, const uint8_t* const* planes,
@@ -163,13 +174,16 @@ void permuteSamples(const int8_t* map, int n, int stride, const uint8_t* const* 
     }
     return;
   }
-  // Packed input may be the output itself: each sample frame is read whole
-  // before it is written.
   const T* in = reinterpret_cast<const T*>(planes[0]);
-  T frame[ZE_MAX_MIX_CHANNELS];
-  for (int i = 0; i < samples; ++i, in += stride, out += n) {
-    for (int s = 0; s < n; ++s) frame[s] = in[s];
-    for (int t = 0; t < n; ++t) out[t] = frame[map[t]];
+  switch (n) {
+    case 2: return permutePacked<T, 2>(map, stride, in, samples, out);
+    case 3: return permutePacked<T, 3>(map, stride, in, samples, out);
+    case 4: return permutePacked<T, 4>(map, stride, in, samples, out);
+    case 5: return permutePacked<T, 5>(map, stride, in, samples, out);
+    case 6: return permutePacked<T, 6>(map, stride, in, samples, out);
+    case 7: return permutePacked<T, 7>(map, stride, in, samples, out);
+    case 8: return permutePacked<T, 8>(map, stride, in, samples, out);
+    default: return permutePacked<T, 1>(map, stride, in, samples, out);
   }
 }
 

@@ -240,9 +240,10 @@ TEST(ChannelOrder, OtherLayoutsAreRemappedByRole) {
 TEST(ChannelOrder, SamplesAreInterleavedRemappedAndMixedWithSaturation) {
   // Custom order L R Ls Rs C LFE (the AC-3 adapter's six channels), packed,
   // remapped in place.
-  AVChannelCustom map[6] = {{AV_CHAN_FRONT_LEFT}, {AV_CHAN_FRONT_RIGHT}, {AV_CHAN_SIDE_LEFT},
-                            {AV_CHAN_SIDE_RIGHT}, {AV_CHAN_FRONT_CENTER},
-                            {AV_CHAN_LOW_FREQUENCY}};
+  const AVChannel roles[6] = {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_SIDE_LEFT,
+                              AV_CHAN_SIDE_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY};
+  AVChannelCustom map[6] = {};
+  for (int c = 0; c < 6; ++c) map[c].id = roles[c];
   AVChannelLayout custom = {};
   custom.order = AV_CHANNEL_ORDER_CUSTOM;
   custom.nb_channels = 6;
