@@ -129,6 +129,8 @@ public:
   CZeVideoFrame* GetNextVideoFrame() override;
   CZeAudioFrame* GetNextAudioFrame() override;
   CZeSubtitleFrame* GetNextSubtitleFrame() override;
+  // Locks, in this order: the three publish locks, the video, audio and
+  // subtitle frame-queue locks, the packet lock. Takes no codec lock.
   bool SeekMediaFile(long long t) override;
   bool StartDecoder() override;
 
@@ -172,6 +174,9 @@ protected:
   virtual bool GetPacket(AVPacket* p);
   // Stops the decoding threads and closes the three decoders.
   virtual void ExitDecodeThread();
+  // Decodes one picture on the calling thread into a video slot and copies
+  // it as the thumbnail. Not used by the library; only for a decoder whose
+  // video thread is not running.
   virtual void initThumbnailFrame();
   virtual int AudioExcute(void* arg);
   virtual int SubtitleExcute(void* arg);
@@ -281,6 +286,13 @@ protected:
   // Set by a seek, cleared by the kind's thread when it meets the flush
   // packet: until then what it decodes belongs before the seek.
   std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
+  // Held by a thread from that check to the publishing of its frame, and by
+  // a seek around the whole of it, so that no frame decoded before the seek
+  // is published after it. Taken before the kind's frame-queue lock.
+  CZeCriticalSection m_publishLocks[ZE_STREAM_KIND_COUNT];
+  // Set by a thread after each frame it publishes and when it ends: a host
+  // waiting for a frame learns at once that none will come.
+  CZeEvent m_frameReadyEvents[ZE_STREAM_KIND_COUNT];
   // The time of the last seek, applied by the audio thread at its flush.
   std::atomic<long long> m_seekTime{0};
 
@@ -330,7 +342,7 @@ private:
   bool copyPicture(CZeVideoFrame* frame, AVCodecContext* c);
   // Audio helpers.
   int decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p, int* produced,
-                        long long* packetPts);
+                        int* channels, long long* packetPts);
   int audioFromQueueOrFile(CZeAudioFrame* frame, bool* final);
   void restartAudioTiming();
   // Reads packets until one of the kind's is queued (1) or the file ends
