@@ -1,4 +1,5 @@
-# Fixtures of the decoder suite (opening, stream choice, media facts, packets).
+# Fixtures of the decoder suite (opening, stream choice, media facts, packets,
+# decoding through the threads).
 # Sourced by make-fixtures.sh, which provides `make`, `made` and `ff`.
 
 # Two video streams at file indexes 0 and 2 with an audio stream between.
