@@ -166,6 +166,11 @@ TEST(SubtitlePalette, ColourMapsAreFoundInSpuControlSequences) {
   // An end command before the colours: no map.
   std::vector<uint8_t> ended = SpuPacket({0xFF, 0x03, 0x12, 0x34}, false);
   EXPECT_FALSE(ZeFindSpuColormap(ended.data(), static_cast<int>(ended.size()), map));
+  // Two sequences pointing at each other, neither setting colours: the
+  // search ends.
+  const uint8_t circle[] = {0, 0x20, 0, 4, 0, 0, 0, 10, 0x01, 0x00,
+                            0, 0, 0, 4, 0x02, 0x00, 0, 0, 0, 0};
+  EXPECT_FALSE(ZeFindSpuColormap(circle, sizeof(circle), map));
   // Set-colour without its two bytes, and packets too short to hold anything.
   const uint8_t cut[] = {0, 0x10, 0, 4, 0, 0, 0, 4, 0x03, 0x12};
   EXPECT_FALSE(ZeFindSpuColormap(cut, sizeof(cut), map));

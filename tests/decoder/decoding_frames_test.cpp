@@ -106,6 +106,25 @@ TEST(DecodingThreaded, PicturesWiderThanTheLimitComeInsideItWithTheirShape) {
   EXPECT_EQ(ZePullEverything(*decoder).videoFrames, 1);
 }
 
+TEST(DecodingThreaded, PicturesInFormatsWithoutALibraryNumberComeAs8BitYuv) {
+  auto decoder = OpenDecoder("decoding_10bit.mkv");  // yuv420p10le, 64 x 48
+  ASSERT_TRUE(decoder->StartDecoder());
+  int frames = 0;
+  while (CZeVideoFrame* frame = decoder->GetNextVideoFrame()) {
+    EXPECT_EQ(frame->GetPixFormat(), ZE_PIX_FMT_YUV420P);
+    EXPECT_EQ(frame->GetFrameWidth(), 64);
+    EXPECT_EQ(frame->GetFrameHeight(), 48);
+    // The conversion carried the pixels: testsrc's picture is bright.
+    long long sum = 0;
+    for (int row = 0; row < 48; ++row)
+      for (int col = 0; col < 64; ++col) sum += frame->GetPanelData(0)[row * frame->GetStrideSize(0) + col];
+    EXPECT_GT(sum / (64 * 48), 60);
+    frame->SignalSemaSucceed();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 5);
+}
+
 // Power of frequency f in one channel of interleaved 16-bit samples.
 double TonePower(const std::vector<int16_t>& samples, int channels, int channel, double f,
                  int rate) {

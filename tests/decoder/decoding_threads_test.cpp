@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodingThreadedWholeFile,
                                            "decoder_dts.dts", "decoding_gop.mkv",
                                            "decoding_51back.flac", "decoding_untimed.m4v",
                                            "decoding_wide.mkv", "demo-sample.mkv",
-                                           "codecs/mpeg2_ps.mpg"));
+                                           "codecs/mpeg2_ps.mpg", "decoding_10bit.mkv"));
 
 }  // namespace

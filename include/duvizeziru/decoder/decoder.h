@@ -20,7 +20,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVSubtitle;
-class CZeOversizeScaler;
+class CZePictureFitter;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
@@ -281,8 +281,9 @@ protected:
   std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedPicture;
   // The same for FFmpeg's audio decoders (audio thread only).
   std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedAudio;
-  // Brings pictures above the frame size limit inside it; made on first need.
-  std::unique_ptr<CZeOversizeScaler> m_oversizeScaler;
+  // Brings pictures the frames cannot hold (too large, or in a format
+  // without a library number) to what they can; made on first need.
+  std::unique_ptr<CZePictureFitter> m_pictureFitter;
   // Set by a seek, cleared by the kind's thread when it meets the flush
   // packet: until then what it decodes belongs before the seek.
   std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
