@@ -1,0 +1,58 @@
+// The output writer: one file from one output profile.
+#pragma once
+
+#include <duvizeziru/core/object.h>
+#include <duvizeziru/core/types.h>
+
+class CZeMuxerContext;
+class CZeVideoFrame;
+class CZeAudioFrame;
+class CZeSubtitleFrame;
+class CZeMuxerState;
+
+// Creates the output file for a profile, encodes the frames it is given and
+// finishes the file. The constructor never fails outright: check
+// isMuxerOK() before writing. The write calls for one kind must not
+// overlap; the three kinds may be written from different threads (packet
+// writes are serialized inside). Not copyable.
+class ZE_EXPORT CZeMuxer : public CZeObject {
+public:
+  // Chooses the container and encoders from context, opens them, creates
+  // path and writes the header. The profile is only read here and may be
+  // destroyed afterwards. Failures are logged and leave isMuxerOK() false.
+  CZeMuxer(const ZeWChar* path, CZeMuxerContext* context);
+  // Finishes the file when finishMuxer() was not called, then releases
+  // everything. Must not run while a write call is in progress.
+  ~CZeMuxer() override;
+  CZeMuxer(const CZeMuxer&) = delete;
+  CZeMuxer& operator=(const CZeMuxer&) = delete;
+
+  // True when the file was created and its header written.
+  bool isMuxerOK() const;
+
+  // Converts frame in place to the encoder's size, pixel aspect and pixel
+  // format, encodes it and writes what the encoder returns. Returns 1 when
+  // encoded (packets may come later), 0 without a video stream, on a muxer
+  // that is not OK, or on failure (logged). The frame stays the caller's.
+  int writeVideoFrame(CZeVideoFrame* frame);
+  // Resamples frame in place to the encoder's rate, format and channels,
+  // fills gaps in its timeline with silence and encodes every whole encoder
+  // frame. Always returns 0; failures are logged. The frame stays the
+  // caller's.
+  int writeAudioFrame(CZeAudioFrame* frame);
+  // Encodes one bitmap subtitle (DVD, DVB, XSUB streams). Returns 1 when
+  // every packet was written, 0 without a subtitle stream, on a muxer that
+  // is not OK, or on failure (logged). The frame's record gets display
+  // start 0 and its end reduced by the former start.
+  int writeSubpFrame(CZeSubtitleFrame* frame);
+
+  // Drains every encoder, writes the trailer and closes the file. Returns
+  // true when the file is complete: false when the muxer was not OK or any
+  // packet write since construction, the drain or the trailer failed. Later
+  // calls return the same result and do nothing; no write may follow.
+  bool finishMuxer();
+
+private:
+  friend class CZeMuxerInspector;  // the muxer's own tests read its state
+  CZeMuxerState* m_state;
+};

@@ -1,0 +1,57 @@
+// Owners of the FFmpeg objects the muxer creates. Each FFmpeg free call of
+// the muxer lives here, so every object is released once, by its holder.
+#pragma once
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+struct ZeCodecContextDeleter {
+  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct ZePacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ZeFrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+// An output context: closes its byte stream (when one was opened) and frees it.
+struct ZeOutputContextDeleter {
+  void operator()(AVFormatContext* context) const {
+    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+struct ZeDictionaryDeleter {
+  void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
+};
+struct ZeBufferPoolDeleter {
+  void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+struct ZeSwrContextDeleter {
+  void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct ZeAvBufferDeleter {
+  void operator()(uint8_t* buffer) const { av_free(buffer); }
+};
+
+using ZeCodecContextPtr = std::unique_ptr<AVCodecContext, ZeCodecContextDeleter>;
+using ZePacketPtr = std::unique_ptr<AVPacket, ZePacketDeleter>;
+using ZeFramePtr = std::unique_ptr<AVFrame, ZeFrameDeleter>;
+using ZeOutputContextPtr = std::unique_ptr<AVFormatContext, ZeOutputContextDeleter>;
+using ZeDictionaryPtr = std::unique_ptr<AVDictionary, ZeDictionaryDeleter>;
+using ZeBufferPoolPtr = std::unique_ptr<AVBufferPool, ZeBufferPoolDeleter>;
+using ZeSwrContextPtr = std::unique_ptr<SwrContext, ZeSwrContextDeleter>;
+using ZeAvBufferPtr = std::unique_ptr<uint8_t, ZeAvBufferDeleter>;
+
+// A zeroed FFmpeg buffer of size bytes; null when memory runs out.
+inline ZeAvBufferPtr ZeAllocAvBuffer(size_t size) {
+  return ZeAvBufferPtr(static_cast<uint8_t*>(av_mallocz(size)));
+}

@@ -1,0 +1,209 @@
+#include "muxer/encoder_settings.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+
+#include "core/legacy_ids.h"
+
+namespace {
+
+void setOption(AVDictionary** options, const char* key, const char* value) {
+  av_dict_set(options, key, value, 0);
+}
+
+void setIntOption(AVDictionary** options, const char* key, int64_t value) {
+  av_dict_set_int(options, key, value, 0);
+}
+
+int evenDown(int value) { return value / 2 * 2; }
+
+void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  const int64_t b = s.bitrate;
+  c->codec_id = ZeToAVCodecID(s.legacyCodecId);
+  ZeMuxStreamKind kind = ZeMuxStreamKindOf(s.codecId);
+  c->codec_type = kind == ZE_MUX_STREAM_VIDEO   ? AVMEDIA_TYPE_VIDEO
+                  : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
+                                                : AVMEDIA_TYPE_SUBTITLE;
+  c->bit_rate = b;
+  c->bit_rate_tolerance = static_cast<int>(b);
+  c->rc_max_rate = b;
+  c->rc_min_rate = b;
+  c->rc_buffer_size = static_cast<int>(b * 0.72);
+  // Three quarters of a second of the bitrate is more than the buffer
+  // holds; FFmpeg's MPEG encoders abort the process on such a start, so
+  // the buffer starts full at most.
+  c->rc_initial_buffer_occupancy = static_cast<int>(std::min<int64_t>(b * 3 / 4, c->rc_buffer_size));
+  // Rate-control aggressivity and initial complexity became options of the
+  // MPEG-family encoders.
+  setOption(options, "rc_buf_aggressivity", "1.0");
+  setOption(options, "rc_init_cplx", "0.5");
+  c->profile = s.profile;
+  c->level = s.level;
+  // As many threads as FFmpeg finds useful for the encoder.
+  c->thread_count = 0;
+}
+
+// x264's switches that used to be codec flags: weighted B prediction,
+// mixed references, 8x8 transform, fast P-skip.
+void applyX264Switches(int secondFlags, AVDictionary** options) {
+  setIntOption(options, "weightb", (secondFlags & 0x20) != 0);
+  setIntOption(options, "mixed-refs", (secondFlags & 0x40) != 0);
+  setIntOption(options, "8x8dct", (secondFlags & 0x80) != 0);
+  setIntOption(options, "fast-pskip", (secondFlags & 0x100) != 0);
+}
+
+void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  c->gop_size = 12;
+  c->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+  int secondFlags;
+  if (s.profile == 66) {
+    c->max_b_frames = 0;
+    secondFlags = 0x140;
+  } else if (s.profile == 77) {
+    setOption(options, "coder", "cabac");
+    c->max_b_frames = 2;
+    secondFlags = 0x560;
+  } else {
+    c->max_b_frames = 2;
+    secondFlags = 0x1E0;
+  }
+  // 0x400 (B-frame rate-distortion refinement) has no successor in x264.
+  applyX264Switches(secondFlags, options);
+  setOption(options, "partitions", "i4x4,i8x8,p8x8,b8x8");
+  setIntOption(options, "b_strategy", 1);
+  setIntOption(options, "sc_threshold", 40);
+  c->i_quant_factor = 0.71f;
+  setOption(options, "motion-est", "hex");
+  setOption(options, "direct-pred", "spatial");
+  c->me_subpel_quality = 6;
+  c->me_range = 16;
+  c->max_qdiff = 4;
+  c->qmax = 51;
+  c->qmin = 10;
+  c->qcompress = 0.6f;
+  c->keyint_min = 25;
+  c->width = evenDown(c->width);
+  c->height = evenDown(c->height);
+}
+
+void applyProgramStream(const ZeContainerTraits& container, int64_t muxRate,
+                        AVDictionary** containerOptions) {
+  if (!container.programStream) return;
+  setIntOption(containerOptions, "max_delay", 700000);
+  setIntOption(containerOptions, "muxrate", muxRate);
+  setIntOption(containerOptions, "preload", 500000);
+}
+
+AVPixelFormat encoderPixelFormat(int legacyCodecId) {
+  switch (legacyCodecId) {
+    case 25: return ZeToAVPixelFormat(ZE_PIX_FMT_YUV422P);
+    case 8: return ZeToAVPixelFormat(ZE_PIX_FMT_YUVJ420P);
+    // ProRes wants 10-bit 4:2:2, which has no number of ours.
+    case 153: return AV_PIX_FMT_YUV422P10LE;
+    default: return ZeToAVPixelFormat(ZE_PIX_FMT_YUV420P);
+  }
+}
+
+void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
+                AVCodecContext* c, AVDictionary** options, AVDictionary** containerOptions) {
+  c->width = s.width;
+  c->height = s.height;
+  c->time_base = AVRational{s.framerateNum, s.framerateDen};
+  if (s.framerateNum > 0 && s.framerateDen > 0)
+    c->framerate = AVRational{s.framerateDen, s.framerateNum};
+  c->gop_size = 12;
+  if (s.interlaced) {
+    c->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+    setIntOption(options, "alternate_scan", 1);
+  }
+  const int64_t b = s.bitrate;
+  switch (s.legacyCodecId) {
+    case 2: {
+      c->max_b_frames = 2;
+      applyProgramStream(container, 2 * b, containerOptions);
+      double rate = static_cast<double>(c->time_base.den) / c->time_base.num;
+      c->gop_size = rate > 25.0 ? 18 : 15;
+      break;
+    }
+    case 1:
+      c->mb_decision = FF_MB_DECISION_RD;
+      applyProgramStream(container, static_cast<int64_t>(b * 1.2), containerOptions);
+      break;
+    case 28: applyH264(s, c, options); break;
+    case 13:
+      c->width = evenDown(c->width);
+      c->height = evenDown(c->height);
+      if (c->sample_aspect_ratio.num == 0) c->sample_aspect_ratio = AVRational{1, 1};
+      break;
+    default: break;
+  }
+  c->pix_fmt = encoderPixelFormat(s.legacyCodecId);
+}
+
+void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {
+  c->sample_rate = s.sampleRate;
+  c->sample_fmt = ZeToAVSampleFormat(s.sampleFormat);
+  ZeChannelLayoutFor(s.channels, &c->ch_layout);
+  if (s.sampleRate > 0) c->time_base = AVRational{1, s.sampleRate};
+  if (s.legacyCodecId == 0x15005) c->flags |= AV_CODEC_FLAG_QSCALE;
+  if (s.legacyCodecId == 0x15002 && c->profile == FF_PROFILE_UNKNOWN) c->profile = FF_PROFILE_AAC_LOW;
+}
+
+}  // namespace
+
+ZeMuxStreamKind ZeMuxStreamKindOf(int codecId) {
+  if (codecId < 4096) return ZE_MUX_STREAM_VIDEO;
+  if (codecId < 8192) return ZE_MUX_STREAM_AUDIO;
+  return ZE_MUX_STREAM_SUBTITLE;
+}
+
+void ZeChannelLayoutFor(int channels, AVChannelLayout* layout) {
+  static const uint64_t masks[] = {0, 0x4, 0x3, 0x103, 0x107, 0x607, 0x60F};
+  av_channel_layout_uninit(layout);
+  if (channels >= 1 && channels <= 6) {
+    av_channel_layout_from_mask(layout, masks[channels]);
+  } else if (channels > 0) {
+    av_channel_layout_default(layout, channels);
+  }
+}
+
+void ZeApplyEncoderSettings(const ZeEncoderSettings& settings, const ZeContainerTraits& container,
+                            AVCodecContext* encoder, AVDictionary** encoderOptions,
+                            AVDictionary** containerOptions) {
+  applyCommon(settings, encoder, encoderOptions);
+  switch (ZeMuxStreamKindOf(settings.codecId)) {
+    case ZE_MUX_STREAM_VIDEO:
+      applyVideo(settings, container, encoder, encoderOptions, containerOptions);
+      break;
+    case ZE_MUX_STREAM_AUDIO: applyAudio(settings, encoder); break;
+    case ZE_MUX_STREAM_SUBTITLE:
+      // Subtitle times are microseconds throughout.
+      encoder->time_base = AV_TIME_BASE_Q;
+      break;
+  }
+  if (container.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+}
+
+AVSampleFormat ZeChooseEncoderSampleFormat(const AVCodec* codec, ZeSampleFormat wanted,
+                                           ZeSampleFormat* packed) {
+  AVSampleFormat direct = ZeToAVSampleFormat(wanted);
+  AVSampleFormat planar = ZeToAVPlanarSampleFormat(wanted);
+  AVSampleFormat chosen = AV_SAMPLE_FMT_NONE;
+  if (!codec->sample_fmts) {
+    chosen = direct;
+  } else {
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+      if (*f == direct && direct != AV_SAMPLE_FMT_NONE) chosen = direct;
+    for (const AVSampleFormat* f = codec->sample_fmts;
+         chosen == AV_SAMPLE_FMT_NONE && *f != AV_SAMPLE_FMT_NONE; ++f)
+      if (*f == planar && planar != AV_SAMPLE_FMT_NONE) chosen = planar;
+    if (chosen == AV_SAMPLE_FMT_NONE) chosen = codec->sample_fmts[0];
+  }
+  ZeSampleFormat twin = ZeFromAVSampleFormat(chosen);
+  if (twin == ZE_SAMPLE_FMT_NONE) chosen = AV_SAMPLE_FMT_NONE;
+  if (packed) *packed = twin;
+  return chosen;
+}

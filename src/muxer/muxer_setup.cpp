@@ -1,0 +1,295 @@
+// The muxer's constructor steps: container, streams, encoders, header.
+#include "muxer/muxer_state.h"
+
+#include <new>
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/profiles/muxer_context.h>
+
+#include "core/legacy_ids.h"
+#include "muxer/output_format.h"
+
+namespace {
+
+struct ZeKindTexts {
+  const char* addFailed;
+  const char* openFailed;
+};
+
+const ZeKindTexts kKindTexts[3] = {
+    {"Warning: Failed to add Video stream.", "Failed to open Video Stream Codec."},
+    {"Warning: Failed Add Audio Stream..", "Failed to open Audio Stream Codec."},
+    {"Warning: Failed to add Subtitle stream.", "Failed to open Subtitle Stream Codec."},
+};
+
+ZeEncoderSettings readSettings(CZeEncodecContext* codec) {
+  ZeEncoderSettings s;
+  s.codecId = codec->getCodecID();
+  s.legacyCodecId = codec->getCodecInterlID();
+  s.bitrate = codec->getUsedBitrate();
+  s.profile = codec->getUsedProfile();
+  s.level = codec->getUsedLevel();
+  switch (ZeMuxStreamKindOf(s.codecId)) {
+    case ZE_MUX_STREAM_VIDEO:
+      s.width = codec->getUsedWidth();
+      s.height = codec->getUsedHeight();
+      s.framerateNum = codec->getUsedFramerateNum();
+      s.framerateDen = codec->getUsedFramerateDen();
+      s.interlaced = codec->usedInterlacedEncoded();
+      break;
+    case ZE_MUX_STREAM_AUDIO:
+      s.sampleRate = codec->getUsedSamplerate();
+      s.sampleFormat = codec->getUsedSampleFormat();
+      s.channels = codec->getUsedChannel();
+      break;
+    case ZE_MUX_STREAM_SUBTITLE: break;
+  }
+  return s;
+}
+
+bool isPcm16(int legacyCodecId) { return legacyCodecId >= 0x10000 && legacyCodecId <= 0x10003; }
+
+}  // namespace
+
+CZeMuxerState::CZeMuxerState() {
+  for (int k = 0; k < 3; ++k) m_setups[k].kind = static_cast<ZeMuxStreamKind>(k);
+}
+
+ZeMuxStreamSetup* CZeMuxerState::setupOf(ZeMuxStreamKind kind) { return &m_setups[kind]; }
+
+const ZeMuxStreamSetup* CZeMuxerState::setupOf(ZeMuxStreamKind kind) const {
+  return &m_setups[kind];
+}
+
+const AVCodecContext* CZeMuxerState::encoder(ZeMuxStreamKind kind) const {
+  const ZeMuxStream* stream = m_setups[kind].stream;
+  return stream ? stream->encoder.get() : nullptr;
+}
+
+const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
+  const ZeMuxStream* stream = m_setups[kind].stream;
+  return stream ? stream->stream : nullptr;
+}
+
+void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
+  // Longer paths would be cut, which names another file.
+  if (!path || !context || path[0] == 0 || ZeWStrLen(path) >= ZE_MAX_PATH) {
+    LogMessage(ZE_LOG_ERROR, "Error out file name or Muxer Context.");
+    return;
+  }
+  m_path = path;
+  m_pathUtf8 = ZeUtf16ToUtf8(path);
+  m_muxerId = context->getMuxerID();
+  if (context->getMuxerID() == ZE_MUXER_DPG) {
+    m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));
+    if (!m_muxerImp) return;
+  } else if (!chooseContainer(context)) {
+    return;
+  }
+  addStreamOfKind(context->getUsedVideoCodec(), ZE_MUX_STREAM_VIDEO, context);
+  addStreamOfKind(context->getUsedAudioCodec(), ZE_MUX_STREAM_AUDIO, context);
+  addStreamOfKind(context->getUsedSubpCodec(), ZE_MUX_STREAM_SUBTITLE, context);
+  if (m_formatContext) av_dump_format(m_formatContext.get(), 0, m_pathUtf8.c_str(), 1);
+  for (ZeMuxStreamSetup& setup : m_setups) {
+    if (setup.stream && !openStreamCodec(setup)) {
+      LogMessage(ZE_LOG_ERROR, "%s", kKindTexts[setup.kind].openFailed);
+      return;
+    }
+  }
+  if (m_formatContext) {
+    if (!openOutput()) return;
+  } else if (m_muxerImp->writeHeader() != 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to write file header: %s, %d", m_pathUtf8.c_str(),
+               muxerIdForMessages());
+    return;
+  }
+  m_muxerOK = true;
+}
+
+bool CZeMuxerState::chooseContainer(CZeMuxerContext* context) {
+  const AVOutputFormat* format =
+      ZeChooseOutputFormat(context->getMuxerID(), context->getMuxerExtension());
+  if (!format) {
+    LogMessage(ZE_LOG_ERROR, "Failed to Find Out format: %d", context->getMuxerID());
+    return false;
+  }
+  AVFormatContext* created = nullptr;
+  if (avformat_alloc_output_context2(&created, format, nullptr, m_pathUtf8.c_str()) < 0 ||
+      !created) {
+    LogMessage(ZE_LOG_ERROR, "%s", "Failed to Allocate Format Context(s%).");
+    return false;
+  }
+  m_formatContext.reset(created);
+  m_traits.globalHeader = (format->flags & AVFMT_GLOBALHEADER) != 0;
+  m_traits.programStream = ZeIsProgramStreamFormat(format);
+  return true;
+}
+
+void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind,
+                                    CZeMuxerContext* context) {
+  if (!codec || codec->getCodecInterlID() == 0) return;
+  ZeMuxStream* stream = nullptr;
+  // A context of another kind in this slot cannot make this kind's stream.
+  if (ZeMuxStreamKindOf(codec->getCodecID()) == kind) stream = addStream(codec);
+  if (!stream) {
+    LogMessage(ZE_LOG_WARNING, "%s", kKindTexts[kind].addFailed);
+    return;
+  }
+  ZeMuxStreamSetup& setup = m_setups[kind];
+  setup.stream = stream;
+  setup.legacyCodecId = codec->getCodecInterlID();
+  if (kind == ZE_MUX_STREAM_VIDEO && context->getMuxerID() == ZE_MUXER_DVD_SCALE)
+    applyDvdScaleAspect(stream, codec, context);
+  // Bitmap subtitles are placed on the picture: their canvas is its size.
+  const ZeMuxStream* video = m_setups[ZE_MUX_STREAM_VIDEO].stream;
+  if (kind == ZE_MUX_STREAM_SUBTITLE && video) {
+    stream->encoder->width = video->encoder->width;
+    stream->encoder->height = video->encoder->height;
+  }
+}
+
+ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
+  ZeEncoderSettings settings = readSettings(codec);
+  ZeMuxStream* stream = nullptr;
+  if (m_muxerImp) {
+    stream = m_muxerImp->createStream(m_muxerImp->streamCount());
+    if (!stream || !stream->encoder) return nullptr;
+  } else {
+    std::unique_ptr<ZeMuxStream> owned(new (std::nothrow) ZeMuxStream);
+    if (!owned) return nullptr;
+    // Allocated for its encoder, so that the encoder's own defaults apply
+    // (x264's reference count, trellis and closed GOPs, for example); a
+    // codec without an encoder is reported when it is opened.
+    const AVCodec* codec = avcodec_find_encoder(ZeToAVCodecID(settings.legacyCodecId));
+    owned->encoder.reset(avcodec_alloc_context3(codec));
+    AVStream* created = owned->encoder ? avformat_new_stream(m_formatContext.get(), nullptr)
+                                       : nullptr;
+    if (!created) return nullptr;
+    created->id = created->index;
+    owned->stream = created;
+    owned->index = created->index;
+    stream = owned.get();
+    m_ownedStreams.push_back(std::move(owned));
+  }
+  ZeMuxStreamSetup& setup = m_setups[ZeMuxStreamKindOf(settings.codecId)];
+  AVDictionary* options = nullptr;
+  AVDictionary* containerOptions = m_containerOptions.release();
+  ZeApplyEncoderSettings(settings, m_traits, stream->encoder.get(), &options, &containerOptions);
+  setup.options.reset(options);
+  m_containerOptions.reset(containerOptions);
+  if (stream->stream) stream->stream->sample_aspect_ratio = stream->encoder->sample_aspect_ratio;
+  return stream;
+}
+
+void CZeMuxerState::applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec,
+                                        CZeMuxerContext* context) {
+  ZePixAspect aspect = context->getUsedPixAspect();
+  if (aspect == ZE_PIX_ASPECT_DEFAULT) return;
+  int width = codec->getUsedWidth();
+  int height = codec->getUsedHeight();
+  // Kept unreduced: the picture is 4:3 or 16:9 whatever its stored size.
+  AVRational ratio = aspect == ZE_PIX_ASPECT_4_3 ? AVRational{4 * height, 3 * width}
+                                                 : AVRational{16 * height, 9 * width};
+  stream->encoder->sample_aspect_ratio = ratio;
+  if (stream->stream) stream->stream->sample_aspect_ratio = ratio;
+}
+
+bool CZeMuxerState::openStreamCodec(ZeMuxStreamSetup& setup) {
+  AVCodecContext* encoder = setup.stream->encoder.get();
+  {
+    ZeCodecLibLock lock;
+    const AVCodec* codec = avcodec_find_encoder(encoder->codec_id);
+    if (!codec) {
+      LogMessage(ZE_LOG_ERROR, "Failed to find encoder: %d", setup.legacyCodecId);
+      return false;
+    }
+    bool usable = setup.kind != ZE_MUX_STREAM_AUDIO || prepareAudioEncoder(setup, codec);
+    AVDictionary* options = setup.options.release();
+    if (usable && m_muxerImp) m_muxerImp->prepareEncoder(encoder, &options);
+    int result = usable ? avcodec_open2(encoder, codec, &options) : -1;
+    setup.options.reset(options);
+    if (result < 0) {
+      LogMessage(ZE_LOG_ERROR, "Failed to open encoder: %s", codec->long_name);
+      return false;
+    }
+  }
+  setup.opened = true;
+  if (setup.stream->stream) {
+    avcodec_parameters_from_context(setup.stream->stream->codecpar, encoder);
+    setup.stream->stream->time_base = encoder->time_base;
+  }
+  switch (setup.kind) {
+    case ZE_MUX_STREAM_VIDEO: return m_encodePicture.init(encoder);
+    case ZE_MUX_STREAM_AUDIO: return setUpAudioBuffers(encoder);
+    case ZE_MUX_STREAM_SUBTITLE:
+      m_subpOutBuffer = ZeAllocAvBuffer(1048576);
+      m_subpPacket.reset(av_packet_alloc());
+      return m_subpOutBuffer && m_subpPacket;
+  }
+  return false;
+}
+
+bool CZeMuxerState::prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* codec) {
+  AVCodecContext* encoder = setup.stream->encoder.get();
+  // An encoder without channels cannot take any input.
+  if (encoder->ch_layout.nb_channels <= 0) return false;
+  ZeSampleFormat wanted = ZeFromAVSampleFormat(encoder->sample_fmt);
+  ZeSampleFormat packed = ZE_SAMPLE_FMT_NONE;
+  AVSampleFormat chosen = ZeChooseEncoderSampleFormat(codec, wanted, &packed);
+  if (chosen == AV_SAMPLE_FMT_NONE) return false;
+  encoder->sample_fmt = chosen;
+  // The accumulator keeps the profile's format when the encoder wants
+  // another sample type: the encode frame converts, so frames already in
+  // the profile's rate and channels skip the resampler.
+  m_audioWorkFormat = wanted != ZE_SAMPLE_FMT_NONE ? wanted : packed;
+  return true;
+}
+
+bool CZeMuxerState::setUpAudioBuffers(AVCodecContext* encoder) {
+  const int channels = encoder->ch_layout.nb_channels;
+  int frameSize = encoder->frame_size;
+  if (frameSize <= 1) {
+    frameSize = 576000 / channels;
+    if (isPcm16(m_setups[ZE_MUX_STREAM_AUDIO].legacyCodecId)) frameSize /= 2;
+  }
+  if (encoder->frame_size != frameSize) encoder->frame_size = frameSize;
+  m_audioFrameSize = frameSize;
+  m_audioChannels = channels;
+  const AVSampleFormat work = ZeToAVSampleFormat(m_audioWorkFormat);
+  m_audioBytesPerSample = av_get_bytes_per_sample(work);
+  if (!m_audioFrame.init(encoder, frameSize, work)) return false;
+  const int64_t s = m_audioBytesPerSample;
+  const int64_t n = static_cast<int64_t>(encoder->sample_rate) * 500000 / 10000000;
+  const int64_t frames = (n + frameSize - 1) / frameSize + 1;
+  const int64_t fifoSize = frames * channels * frameSize * s;
+  const int64_t frameBytes = s * frameSize * channels;
+  if (fifoSize > INT32_MAX || !m_accumulator.init(static_cast<int>(frameBytes),
+                                                  static_cast<int>(fifoSize)))
+    LogMessage(ZE_LOG_ERROR, "Out of Memory.");
+  return true;
+}
+
+bool CZeMuxerState::openOutput() {
+  AVFormatContext* context = m_formatContext.get();
+  if (!(context->oformat->flags & AVFMT_NOFILE)) {
+    int result = avio_open(&context->pb, m_pathUtf8.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0) {
+      LogMessage(ZE_LOG_ERROR, "Could not create video file:%s, Error Number: %d",
+                 m_pathUtf8.c_str(), result);
+      return false;
+    }
+  }
+  AVDictionary* options = m_containerOptions.release();
+  int result = avformat_write_header(context, &options);
+  m_containerOptions.reset(options);
+  // Positive results report where the streams were initialised: success.
+  if (result < 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to write file header: %s, %d, Error Number: %d",
+               m_pathUtf8.c_str(), m_muxerId, result);
+    return false;
+  }
+  for (ZeMuxStreamSetup& setup : m_setups)
+    if (setup.stream && setup.stream->stream) setup.stream->timeBase = setup.stream->stream->time_base;
+  return true;
+}

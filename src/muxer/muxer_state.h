@@ -1,0 +1,130 @@
+// Everything one CZeMuxer holds. The setup, the three write paths and the
+// finishing live in separate files; this is what they share.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <duvizeziru/core/critical_section.h>
+#include <duvizeziru/core/sample_format.h>
+
+#include "muxer/audio_accumulator.h"
+#include "muxer/audio_encode_frame.h"
+#include "muxer/av_holders.h"
+#include "muxer/encode_adapter.h"
+#include "muxer/encoder_settings.h"
+#include "muxer/muxer_imp.h"
+#include "muxer/mux_stream.h"
+#include "muxer/subtitle_copy.h"
+#include "muxer/video_encode_frame.h"
+
+class CZeMuxerContext;
+class CZeEncodecContext;
+class CZeVideoFrame;
+class CZeAudioFrame;
+class CZeSubtitleFrame;
+
+// Per-stream state beyond the stream record: the options the encoder is
+// opened with and whether it was opened.
+struct ZeMuxStreamSetup {
+  ZeMuxStream* stream = nullptr;
+  ZeMuxStreamKind kind = ZE_MUX_STREAM_VIDEO;
+  int legacyCodecId = 0;  // for the messages
+  ZeDictionaryPtr options;
+  bool opened = false;
+};
+
+class CZeMuxerState : public CZeObject, private IZePacketSink, private IZeAudioFrameEncoder {
+public:
+  CZeMuxerState();
+  ~CZeMuxerState() override;
+  CZeMuxerState(const CZeMuxerState&) = delete;
+  CZeMuxerState& operator=(const CZeMuxerState&) = delete;
+
+  // The constructor's steps (muxer_setup.cpp).
+  void construct(const ZeWChar* path, CZeMuxerContext* context);
+  bool isOK() const { return m_muxerOK; }
+
+  int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
+  int writeAudioFrame(CZeAudioFrame* frame);        // muxer_audio.cpp
+  int writeSubtitle(AVSubtitle* record);            // muxer_subtitle.cpp
+  bool finish();                                    // muxer_finish.cpp
+
+  // Read access for the muxer's own tests.
+  const AVFormatContext* formatContext() const { return m_formatContext.get(); }
+  const AVCodecContext* encoder(ZeMuxStreamKind kind) const;
+  const AVStream* avStream(ZeMuxStreamKind kind) const;
+  int audioFrameSize() const { return m_audioFrameSize; }
+  const CZeAudioAccumulator& accumulator() const { return m_accumulator; }
+  int64_t audioEncodeTime() const { return m_audioEncodeTime; }
+  int64_t audioSamplesSent() const { return m_audioSamplesSent; }
+  ZeSampleFormat audioWorkFormat() const { return m_audioWorkFormat; }
+  const void* resampler() const { return m_resampler; }
+
+private:
+  // Setup (muxer_setup.cpp).
+  bool chooseContainer(CZeMuxerContext* context);
+  ZeMuxStream* addStream(CZeEncodecContext* codec);
+  void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
+  void applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);
+  bool openStreamCodec(ZeMuxStreamSetup& setup);
+  bool prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* codec);
+  bool setUpAudioBuffers(AVCodecContext* encoder);
+  bool openOutput();
+  ZeMuxStreamSetup* setupOf(ZeMuxStreamKind kind);
+  const ZeMuxStreamSetup* setupOf(ZeMuxStreamKind kind) const;
+
+  // Writing (muxer_write.cpp).
+  int writeStreamPacket(ZeMuxStream& stream, AVPacket* packet) override;
+  ZeEncodeStatus encodeAudioFrame(const uint8_t* frame) override;
+  int muxerIdForMessages() const;
+
+  // Video conversion (muxer_video.cpp).
+  bool fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder);
+
+  // Audio (muxer_audio.cpp).
+  bool resampleToEncoder(CZeAudioFrame* frame, const AVCodecContext* encoder);
+  void keepTimelineContinuous(int64_t frameTime);
+  int64_t audioBytesPerSecond() const;
+
+  // Finishing (muxer_finish.cpp).
+  bool flushAudio();
+  bool drainVideo();
+  void closeEncoders();
+
+  int m_muxerId = -1;
+  std::u16string m_path;
+  std::string m_pathUtf8;
+  ZeOutputContextPtr m_formatContext;
+  std::unique_ptr<CZeMuxerImp> m_muxerImp;
+  std::vector<std::unique_ptr<ZeMuxStream>> m_ownedStreams;
+  ZeMuxStreamSetup m_setups[3];
+  ZeDictionaryPtr m_containerOptions;
+  ZeContainerTraits m_traits;
+  bool m_muxerOK = false;
+  bool m_finished = false;
+  bool m_finishResult = false;
+  bool m_writeFailed = false;
+
+  CZeEncodeAdapter m_videoAdapter;
+  CZeVideoEncodeFrame m_encodePicture;
+  int m_videoFrameCount = 0;
+
+  CZeEncodeAdapter m_audioAdapter;
+  CZeAudioEncodeFrame m_audioFrame;
+  CZeAudioAccumulator m_accumulator;
+  int m_audioFrameSize = 0;
+  int m_audioBytesPerSample = 0;
+  int m_audioChannels = 0;
+  ZeSampleFormat m_audioWorkFormat = ZE_SAMPLE_FMT_NONE;
+  int64_t m_audioEncodeTime = 0;
+  int64_t m_audioSamplesSent = 0;
+  void* m_resampler = nullptr;
+
+  ZeAvBufferPtr m_subpOutBuffer;
+  CZeSubtitleEncodeCopy m_subtitleCopy;
+  ZePacketPtr m_subpPacket;
+
+  CZeCriticalSection m_writeLock;
+};

@@ -1,0 +1,39 @@
+#include "muxer/video_encode_frame.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace {
+const int kAlign = 64;
+}
+
+bool CZeVideoEncodeFrame::init(const AVCodecContext* encoder) {
+  m_format = encoder->pix_fmt;
+  m_width = encoder->width;
+  m_height = encoder->height;
+  int size = av_image_get_buffer_size(m_format, m_width, m_height, kAlign);
+  if (size <= 0) return false;
+  m_pool.reset(av_buffer_pool_init(static_cast<size_t>(size) + kAlign, nullptr));
+  m_frame.reset(av_frame_alloc());
+  return m_pool && m_frame;
+}
+
+AVFrame* CZeVideoEncodeFrame::fill(unsigned char* const data[4], const int linesize[4],
+                                   int64_t pts) {
+  if (!m_frame || !m_pool) return nullptr;
+  av_frame_unref(m_frame.get());
+  AVBufferRef* buffer = av_buffer_pool_get(m_pool.get());
+  if (!buffer) return nullptr;
+  m_frame->buf[0] = buffer;
+  if (av_image_fill_arrays(m_frame->data, m_frame->linesize, buffer->data, m_format, m_width,
+                           m_height, kAlign) < 0)
+    return nullptr;
+  const uint8_t* source[4] = {data[0], data[1], data[2], data[3]};
+  av_image_copy(m_frame->data, m_frame->linesize, source, linesize, m_format, m_width, m_height);
+  m_frame->format = m_format;
+  m_frame->width = m_width;
+  m_frame->height = m_height;
+  m_frame->pts = pts;
+  return m_frame.get();
+}

@@ -1,0 +1,32 @@
+// The encoder input picture of a video stream. Encoders keep pictures for
+// B-frame reordering after the call returns, so each picture is copied once
+// into a buffer of a pool that the encoder hands back when done: no
+// allocation per picture once the pool is warm.
+#pragma once
+
+#include <duvizeziru/core/object.h>
+
+#include "muxer/av_holders.h"
+
+class CZeVideoEncodeFrame : public CZeObject {
+public:
+  CZeVideoEncodeFrame() = default;
+  CZeVideoEncodeFrame(const CZeVideoEncodeFrame&) = delete;
+  CZeVideoEncodeFrame& operator=(const CZeVideoEncodeFrame&) = delete;
+
+  // Sizes the pool for an opened encoder; false when memory runs out or the
+  // encoder's format has no layout.
+  bool init(const AVCodecContext* encoder);
+
+  // Copies a picture of the encoder's size and format (planes and line
+  // sizes as given) into a pooled buffer, stamped pts. Valid until the next
+  // fill. Null on failure.
+  AVFrame* fill(unsigned char* const data[4], const int linesize[4], int64_t pts);
+
+private:
+  ZeBufferPoolPtr m_pool;
+  ZeFramePtr m_frame;
+  AVPixelFormat m_format = AV_PIX_FMT_NONE;
+  int m_width = 0;
+  int m_height = 0;
+};
