@@ -241,7 +241,7 @@ bool CZeDecoder::audioFrameDataEnough(AVPacket* p, int codecId, int& need) {
 void CZeDecoder::restartAudioTiming() {
   m_lastAudioTimestamp = ZE_NOPTS_VALUE;
   AVCodecContext* c = chosenContext(kAudio);
-  m_audioBytePosition = c ? bytesPerSecondOf(c) * (m_seekTime.load() / 10000000) : 0;
+  m_audioBytePosition = c ? ZeSeekBytePosition(bytesPerSecondOf(c), m_seekTime.load()) : 0;
 }
 
 void CZeDecoder::flushAudioContext() {

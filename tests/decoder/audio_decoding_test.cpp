@@ -52,6 +52,36 @@ TEST_F(ZeAudioDecodingTest, AnMp2FrameCutInTwoIsHeldBackAndJoined) {
   d->ClearPacketQueue();
 }
 
+TEST_F(ZeAudioDecodingTest, APacketOfTwoFramesGivesBothTheSecondTimedAfterTheFirst) {
+  auto d = Open("decoder_two_audio.mka");
+  ASSERT_TRUE(d->SetAudioStreamIndex(0));  // AC-3, 48 kHz, built-in decoder
+  AVPacket* first = FirstAudioPacket(*d);
+  ASSERT_NE(first, nullptr);
+  AVPacket* second = nullptr;
+  for (int r = d->ReadPacket(); r >= 0 && !second; r = d->ReadPacket())
+    if (r == ZE_STREAM_KIND_AUDIO) second = static_cast<AVPacket*>(d->PacketQueue(ZE_STREAM_KIND_AUDIO).Get());
+  ASSERT_NE(second, nullptr);
+  // One packet holding both frames, with the first one's time.
+  int own = first->size;
+  ASSERT_EQ(av_grow_packet(first, second->size), 0);
+  memcpy(first->data + own, second->data, second->size);
+  d->ReleasePacket(second);
+
+  CZeAudioFrame frame;
+  bool keep = false;
+  ASSERT_EQ(d->DecodeAudioFrame(&frame, first, keep, false), 0);
+  EXPECT_TRUE(keep);
+  EXPECT_EQ(first->size, own);  // the second frame's bytes remain
+  int64_t t1 = frame.GetTimestamp();
+  // The adapter's mono layout has five slots, the centre one sounding.
+  EXPECT_EQ(frame.GetDataSize(), 1536 * 2 * frame.GetChannel());
+  ASSERT_EQ(d->DecodeAudioFrame(&frame, first, keep, false), 0);
+  EXPECT_FALSE(keep);
+  EXPECT_EQ(frame.GetTimestamp() - t1, 320000);  // 1536 samples at 48 kHz
+  d->ReleasePacket(first);
+  d->ClearPacketQueue();
+}
+
 TEST_F(ZeAudioDecodingTest, TheFlushPacketDropsThePendingPacket) {
   auto d = Open("decoder_two_video.mkv");
   AVPacket* whole = FirstAudioPacket(*d);

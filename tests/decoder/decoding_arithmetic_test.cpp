@@ -105,6 +105,8 @@ TEST(AudioClock, PacketsWithoutTimesAreTimedByBytes) {
   // Ticks of a 1/90000 stream (tick 111) that 4608 bytes last.
   EXPECT_EQ(ZeAudioBytesToTicks(4608, bps, 111), 240000 / 111);
   EXPECT_EQ(ZeAudioBytesToTicks(4608, 0, 111), 0);
+  // A seek to 2.5 s on 44.1 kHz stereo 16-bit counts two whole seconds.
+  EXPECT_EQ(ZeSeekBytePosition(176400, 25000000), 352800);
 }
 
 TEST(AudioFrameCheck, MpegHeadersGiveTheirFrameLengths) {

@@ -185,6 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The built-in DTS decoder.
         ToneCase{"codecs/dts_51.dts", 6, {300, 500, 700, 0, 1100, 1300}}));
 
+// Built-in AC-3 frames through the threads, timed from their packets.
+TEST(DecodingThreaded, AudioFramesAreSpacedByTheirLength) {
+  for (const char* fixture : {"decoder_mpeg2_ac3.mpg", "demo-sample.mkv"}) {
+    auto decoder = OpenDecoder(fixture);
+    ASSERT_TRUE(decoder->StartDecoder());
+    std::vector<int64_t> times = ZePullEverything(*decoder).audioTimestamps;
+    ASSERT_GT(times.size(), 10u);
+    for (size_t i = 1; i < times.size(); ++i)
+      EXPECT_NEAR(times[i] - times[i - 1], 320000, 111) << fixture << " frame " << i;  // 1536 at 48 kHz
+  }
+}
+
 TEST(DecodingThreaded, AfterAnAudioSwitchOnlyTheNewStreamDecodes) {
   ZeLogCapture log;
   auto decoder = OpenDecoder("decoding_two_audio_long.mka");  // AC-3 48 kHz at 0, MP2 44.1 kHz at 1
