@@ -46,3 +46,4 @@
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/api/decoder_api.h>
+#include <duvizeziru/api/availability.h>
