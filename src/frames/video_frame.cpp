@@ -53,12 +53,16 @@ const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVP
 CZeVideoFrame::FramePicture::~FramePicture() { av_free(buffer); }
 
 bool CZeVideoFrame::FramePicture::Reserve(int bytes) {
-  if (buffer && bytes == size) return true;
+  if (buffer && bytes <= capacity) {
+    size = bytes;
+    return true;
+  }
   auto* fresh = static_cast<unsigned char*>(av_mallocz(static_cast<size_t>(bytes) + kBufferPadding));
   if (!fresh) return false;
   av_free(buffer);
   buffer = fresh;
   size = bytes;
+  capacity = bytes;
   return true;
 }
 
@@ -66,6 +70,7 @@ void CZeVideoFrame::FramePicture::SwapWith(FramePicture& other) {
   std::swap(picture, other.picture);
   std::swap(buffer, other.buffer);
   std::swap(size, other.size);
+  std::swap(capacity, other.capacity);
 }
 
 CZeVideoFrame::CZeVideoFrame() = default;
@@ -167,7 +172,12 @@ bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, Ze
 bool CZeVideoFrame::reallocCurrent(int width, int height, ZePixFormat format) {
   if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) return reallocFrame(m_current, width, height, format);
   int bytes = pictureBytes(width, height, format);
-  if (bytes > 0 && m_current.size != bytes && m_work.buffer && m_work.size == bytes) {
+  // Of the two buffers, the picture takes the smallest that fits, so the
+  // larger stays free for the next conversion: a frame going back and forth
+  // between two sizes never allocates again.
+  bool workFits = m_work.buffer && m_work.capacity >= bytes;
+  bool currentFits = m_current.buffer && m_current.capacity >= bytes;
+  if (bytes > 0 && workFits && (!currentFits || m_work.capacity < m_current.capacity)) {
     m_current.SwapWith(m_work);
   }
   return reallocFrame(m_current, width, height, format);

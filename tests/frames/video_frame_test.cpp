@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string.h>
 
 #include <duvizeziru/frames/video_frame.h>
@@ -434,6 +436,30 @@ TEST(VideoFrameFill, PooledFrameKeepsItsBuffers) {
     ASSERT_TRUE(frame.SetFrameFormat(88, 72, ZE_PIX_FMT_BGRA));
     EXPECT_EQ(frame.GetPanelData(0), converted) << i;
   }
+}
+
+// The muxer's fitting: a decoded HD picture scaled down, then padded to the
+// encoder's size, after every decode. After the first round no conversion
+// allocates: the same two buffers take turns.
+TEST(VideoFrameFill, FittingAfterEveryDecodeAllocatesOnce) {
+  ZeAVFramePtr source = ZeMakeAVFrame(1280, 720, AV_PIX_FMT_YUV420P, 100);
+  CZeVideoFrame frame;
+  std::set<unsigned char*> seen;
+  auto note = [&](int round) {
+    if (round > 0) {
+      EXPECT_TRUE(seen.count(frame.GetPanelData(0))) << "round " << round;
+    }
+    seen.insert(frame.GetPanelData(0));
+  };
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(frame.CopyFromAVFrame(source.get(), 1280, 720, 0, 0, ZE_PIX_FMT_YUV420P));
+    note(i);
+    ASSERT_TRUE(frame.SetFrameFormat(720, 404, ZE_PIX_FMT_YUV420P));
+    note(i);
+    ASSERT_TRUE(frame.ExtensionSize(720, 480));
+    note(i);
+  }
+  EXPECT_LE(seen.size(), 3u);
 }
 
 }  // namespace

@@ -130,14 +130,17 @@ private:
     FramePicture(const FramePicture&) = delete;
     FramePicture& operator=(const FramePicture&) = delete;
     ~FramePicture();
-    // Keeps the buffer when it already has exactly that size, otherwise
-    // replaces it (contents not kept). On failure nothing changes.
+    // Keeps the buffer when it is large enough, otherwise replaces it
+    // (contents not kept). On failure nothing changes. A frame converted
+    // back and forth between sizes (decode size, encoder size) thus settles
+    // on its largest buffers instead of allocating on every conversion.
     bool Reserve(int bytes);
     void SwapWith(FramePicture& other);
 
     ZePicture picture = {};
     unsigned char* buffer = nullptr;
-    int size = 0;
+    int size = 0;      // bytes of the picture laid out in buffer
+    int capacity = 0;  // bytes buffer holds
   };
 
   // Lays target out for (width, height, format), keeping its buffer when the
