@@ -65,7 +65,9 @@ bool ZeFindSpuColormap(const uint8_t* data, int size, int* colormap) {
     long long next = readBigEndian(data + at + 2, offsetSize);
     int found = scanCommands(data, size, at + 2 + offsetSize, colormap);
     if (found != 0) return found > 0;
-    if (next == position || next < 1) return false;
+    // Sequences run forwards and the last one points at itself; a link back
+    // would walk the same sequences for ever.
+    if (next <= position) return false;
     position = next;
   }
   return false;
