@@ -1,6 +1,7 @@
 // Decode speed of the built-in decoders against FFmpeg's decoders for the
-// same streams, single-threaded. Each iteration decodes the whole fixture;
-// the "fps" counter is frames (pictures, audio frames, subtitles) a second.
+// same streams, single-threaded. Each iteration feeds the whole fixture
+// again, so the decoders run as on one long stream (no flush, no drain); the
+// "fps" counter is frames (pictures, audio frames, subtitles) a second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 }
 
 #include <duvizeziru/codecs/a52_codec.h>
@@ -47,6 +49,7 @@ struct Stream {
 };
 
 Stream ReadStream(const char* name, AVMediaType type) {
+  av_log_set_level(AV_LOG_QUIET);
   Stream stream;
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, FixturePath(name).c_str(), nullptr, nullptr) < 0) return stream;
@@ -77,7 +80,7 @@ void ReportFrames(benchmark::State& state, int64_t frames) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-// Whole stream through FFmpeg's decoder, drained at the end.
+// Whole stream through FFmpeg's decoder.
 void RunFFmpeg(benchmark::State& state, const char* fixture, AVMediaType type) {
   Stream stream = ReadStream(fixture, type);
   const AVCodec* codec = stream.parameters ? avcodec_find_decoder(stream.parameters->codec_id) : nullptr;
@@ -97,9 +100,6 @@ void RunFFmpeg(benchmark::State& state, const char* fixture, AVMediaType type) {
       avcodec_send_packet(context.get(), packet.get());
       drain();
     }
-    avcodec_send_packet(context.get(), nullptr);
-    drain();
-    avcodec_flush_buffers(context.get());
   }
   ReportFrames(state, frames);
 }
@@ -127,11 +127,6 @@ void BM_Mpg2Builtin(benchmark::State& state) {
         rest->size -= used;
       }
     }
-    for (int got = 1; got;) {
-      ZeDecodeMpg2Codec(context.get(), frame.get(), &got, nullptr);
-      frames += got;
-    }
-    ZeFlushMpg2Codec(context.get());
   }
   rest->data = nullptr;
   rest->size = 0;
@@ -163,8 +158,8 @@ void RunBuiltinAudio(benchmark::State& state, const char* fixture) {
         rest->size -= used;
       }
     }
-    Flush(context.get());
   }
+  Flush(context.get());
   rest->data = nullptr;
   rest->size = 0;
   Close(context.get());

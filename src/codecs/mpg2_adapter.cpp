@@ -55,9 +55,13 @@ void CZeMpg2Codec::Flush() {
 void CZeMpg2Codec::TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info) {
   if (state == STATE_SEQUENCE) {
     std::fill(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), nullptr);
+    // libmpeg2 reads outside its pictures when a sequence is less than two
+    // macroblock rows high (a field is then smaller than one macroblock):
+    // such sequences are parsed but their pictures are not decoded.
+    m_skipSequence = info->sequence && info->sequence->height < 32;
+    mpeg2_skip(m_decoder, m_skipSequence ? 1 : 0);
   } else if ((state == STATE_PICTURE || state == STATE_SLICE_1ST || state == STATE_PICTURE_2ND) &&
-             info->current_fbuf &&
-             !IsDecodedBuffer(info->current_fbuf)) {
+             !m_skipSequence && info->current_fbuf && !IsDecodedBuffer(info->current_fbuf)) {
     m_decodedBuffers[m_nextTracked] = info->current_fbuf->buf[0];
     m_nextTracked = (m_nextTracked + 1) % kTrackedBuffers;
   }
@@ -99,6 +103,9 @@ int CZeMpg2Codec::Decode(AVCodecContext* context, AVFrame* frame, int* got,
     bool pictureDone = state == STATE_SLICE || state == STATE_END || state == STATE_INVALID_END;
     if (pictureDone && info->display_fbuf && IsDecodedBuffer(info->display_fbuf)) {
       int result = HandleDisplayPicture(context, frame, got, packet);
+      // While draining, a picture dropped after a flush must not read as
+      // "nothing left": go on to the next one.
+      if (result == 0 && !*got && IsEmptyPacket(packet)) continue;
       return result < 0 ? result : ConsumedBytes(packet);
     }
   }

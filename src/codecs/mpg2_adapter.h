@@ -55,4 +55,5 @@ private:
   static constexpr int kTrackedBuffers = 4;
   const uint8_t* m_decodedBuffers[kTrackedBuffers] = {};
   int m_nextTracked = 0;
+  bool m_skipSequence = false;
 };

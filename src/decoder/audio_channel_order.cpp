@@ -150,9 +150,30 @@ struct ZeSampleTraits<double> {
   static double Store(Sum v) { return v; }
 };
 
+// Each output channel a copy of one decoded channel: no sums to form.
 template <class T>
-void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool planar, int samples,
-                  T* out) {
+void permuteSamples(const int8_t* map, int n, const uint8_t* const* planes, bool planar,
+                    int samples, T* out) {
+  if (planar) {
+    for (int t = 0; t < n; ++t) {
+      const T* in = reinterpret_cast<const T*>(planes[map[t]]);
+      for (int i = 0; i < samples; ++i) out[static_cast<size_t>(i) * n + t] = in[i];
+    }
+    return;
+  }
+  // Packed input may be the output itself: each sample frame is read whole
+  // before it is written.
+  const T* in = reinterpret_cast<const T*>(planes[0]);
+  T frame[ZE_MAX_MIX_CHANNELS];
+  for (int i = 0; i < samples; ++i, in += n, out += n) {
+    for (int s = 0; s < n; ++s) frame[s] = in[s];
+    for (int t = 0; t < n; ++t) out[t] = frame[map[t]];
+  }
+}
+
+template <class T>
+void mixSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool planar, int samples,
+                T* out) {
   using Traits = ZeSampleTraits<T>;
   const int n = mix.channels;
   T in[ZE_MAX_MIX_CHANNELS];
@@ -162,15 +183,22 @@ void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool pl
                      : reinterpret_cast<const T*>(planes[0])[i * n + s];
     T* frame = out + static_cast<size_t>(i) * n;
     for (int t = 0; t < n; ++t) {
-      if (mix.sourceCount[t] == 1) {
-        frame[t] = in[mix.sources[t][0]];
-        continue;
-      }
       typename Traits::Sum sum = 0;
       for (int k = 0; k < mix.sourceCount[t]; ++k) sum += Traits::Load(in[mix.sources[t][k]]);
-      frame[t] = Traits::Store(sum);
+      frame[t] = mix.sourceCount[t] == 1 ? in[mix.sources[t][0]] : Traits::Store(sum);
     }
   }
+}
+
+template <class T>
+void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool planar, int samples,
+                  T* out) {
+  int8_t map[ZE_MAX_MIX_CHANNELS];
+  for (int t = 0; t < mix.channels; ++t) {
+    if (mix.sourceCount[t] != 1) return mixSamples(mix, planes, planar, samples, out);
+    map[t] = mix.sources[t][0];
+  }
+  permuteSamples(map, mix.channels, planes, planar, samples, out);
 }
 
 }  // namespace

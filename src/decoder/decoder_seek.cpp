@@ -10,6 +10,7 @@
 #include "decoder/packet_pool.h"
 
 bool CZeDecoder::SeekMediaFile(long long t) {
+  for (CZeCriticalSection& lock : m_publishLocks) lock.Enter();
   m_videoFrameQueue.BeginSeek();
   m_audioFrameQueue.BeginSeek();
   m_subtitleFrameQueue.BeginSeek();
@@ -34,6 +35,7 @@ bool CZeDecoder::SeekMediaFile(long long t) {
   m_videoFrameQueue.EndSeek();
   m_audioFrameQueue.EndSeek();
   m_subtitleFrameQueue.EndSeek();
+  for (CZeCriticalSection& lock : m_publishLocks) lock.Leave();
   return moved;
 }
 

@@ -89,6 +89,7 @@ bool CZeDecoder::StartDecoder() {
 void CZeDecoder::stopKindThread(ZeStreamKind kind) {
   m_exitFlags[kind] = true;
   m_wakeEvents[kind].Set();
+  m_frameReadyEvents[kind].Set();
   m_packetArrivalEvent.Set();
   frameQueue(kind).ResetResourceCountWithLock();
 }
@@ -142,6 +143,7 @@ void CZeDecoder::runDecodeLoop(ZeStreamKind kind) {
       if (outcome == ZE_SLOT_ENDED) ended = true;
     }
     if (ended) {
+      m_frameReadyEvents[kind].Set();
       m_wakeEvents[kind].Wait(ZE_INFINITE);
       m_wakeEvents[kind].Reset();
       ended = false;
@@ -174,6 +176,7 @@ int CZeDecoder::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
 // A frame decoded before the seek its thread has not met yet is dropped:
 // the host asked for frames from the new position.
 void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
+  CZeAutoLock lock(m_publishLocks[kind]);
   if (m_seekPending[kind]) {
     slot->SignalSemaFailed();
     return;
@@ -181,6 +184,7 @@ void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   if (kind == ZE_STREAM_KIND_VIDEO && !m_thumbnail)
     makeThumbnail(*static_cast<CZeVideoFrame*>(slot));
   slot->SignalSemaSucceed();
+  m_frameReadyEvents[kind].Set();
 }
 
 void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {
@@ -199,12 +203,18 @@ CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool
   if (m_exitFlags[kind] || !streamChosen(kind)) return nullptr;
   CZeCriticalQueue& queue = frameQueue(kind);
   if (poll) return queue.TryGetReadResource(timeoutMs);
+  CZeEvent& ready = m_frameReadyEvents[kind];
   for (;;) {
-    if (CZeSemaObject* frame = queue.TryGetReadResource(timeoutMs)) return frame;
-    if (m_exitFlags[kind]) return nullptr;
-    // A thread that ended publishes its last frame before its end flag; a
-    // seek it has not met yet will wake it.
+    // Reset before looking, so that a frame or an end coming after the look
+    // still ends the wait below.
+    ready.Reset();
+    if (CZeSemaObject* frame = queue.TryGetReadResource(0)) return frame;
+    // A thread that ended published its last frame before its end flag, so
+    // the queue stays empty, unless a seek the thread has not met yet will
+    // wake it.
     if (m_endFlags[kind] && !m_seekPending[kind]) return queue.TryGetReadResource(0);
+    if (m_exitFlags[kind]) return nullptr;
+    ready.Wait(timeoutMs);
   }
 }
 

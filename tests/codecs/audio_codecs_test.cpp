@@ -8,6 +8,7 @@
 #include <duvizeziru/codecs/dts_codec.h>
 #include <duvizeziru/core/types.h>
 
+#include "codecs/channel_table.h"
 #include "codecs/codec_test_media.h"
 #include "support/log_capture.h"
 
@@ -360,6 +361,26 @@ INSTANTIATE_TEST_SUITE_P(BuiltinAudio, AudioEntryPoints, testing::Values(&kA52, 
                          [](const testing::TestParamInfo<const AudioCodec*>& info) {
                            return std::string(info.param->name);
                          });
+
+float FloatFromBits(uint32_t bits) {
+  float value;
+  memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+// Samples biased by 384 carry the 16-bit value in the mantissa's low bits;
+// beyond the 16-bit range they saturate.
+TEST(BiasedSampleConversion, BitPatternsAndSaturation) {
+  EXPECT_EQ(ZeBiasedFloatToS16(384.0f), 0);
+  EXPECT_EQ(ZeBiasedFloatToS16(384.0f + 0.5f), 16384);
+  EXPECT_EQ(ZeBiasedFloatToS16(384.0f - 0.5f), -16384);
+  EXPECT_EQ(ZeBiasedFloatToS16(FloatFromBits(0x43C07FFF)), 32767);
+  EXPECT_EQ(ZeBiasedFloatToS16(FloatFromBits(0x43C08000)), 32767);
+  EXPECT_EQ(ZeBiasedFloatToS16(FloatFromBits(0x43BF8000)), -32768);
+  EXPECT_EQ(ZeBiasedFloatToS16(FloatFromBits(0x43BF7FFF)), -32768);
+  EXPECT_EQ(ZeBiasedFloatToS16(390.0f), 32767);
+  EXPECT_EQ(ZeBiasedFloatToS16(0.0f), -32768);
+}
 
 // A frame whose body liba52 rejects is reported and skipped; the next
 // frames decode as before.

@@ -245,6 +245,26 @@ TEST_F(Mpg2Codec, FlushDropsTwoPictures) {
   EXPECT_GT(Psnr(run.Pictures()[0], m_reference[2]), 40.0);
 }
 
+// A flush after the end of the stream: decoding starts over, the first two
+// pictures dropped as after every flush, even when the stream is so short
+// that the drain at its end meets the dropped ones.
+TEST(Mpg2CodecShort, DecodesAgainAfterEndAndFlush) {
+  ZeTestStream stream = ZeReadTestStream("codecs/mpeg2_pal.m2v", AVMEDIA_TYPE_VIDEO);
+  ASSERT_EQ(stream.packets.size(), 3u);
+  Mpg2Run run(stream);
+  run.FeedAll(stream);
+  run.Drain();
+  ASSERT_EQ(run.Pictures().size(), 3u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(ZeFlushMpg2Codec(run.Context()), 0);
+    run.Pictures().clear();
+    run.FeedAll(stream);
+    run.Drain();
+    ASSERT_EQ(run.Pictures().size(), 1u);
+    EXPECT_EQ(run.Pictures()[0].frameNumber, 3);
+  }
+}
+
 // Timestamps run on from the last decoding timestamp by the frame duration
 // the caller puts into reordered_opaque, until a packet brings its own.
 TEST_F(Mpg2Codec, TimestampsAdvanceByTheFrameDuration) {
@@ -327,6 +347,24 @@ TEST(Mpg2CodecBroken, DisplayBufferNeverDecodedIsNotCopied) {
   none.parameters->codec_id = AV_CODEC_ID_MPEG2VIDEO;
   Mpg2Run run(none);
   ASSERT_TRUE(run.Opened());
+  EXPECT_EQ(run.Feed(bytes), std::vector<int>{static_cast<int>(bytes.size())});
+  run.Drain();
+  EXPECT_TRUE(run.Pictures().empty());
+}
+
+// A 1920x11 sequence with a field picture: libmpeg2 would read far outside
+// its pictures decoding it (a sanitizer build shows it), so such pictures
+// are not decoded at all.
+TEST(Mpg2CodecBroken, SequenceUnderTwoMacroblockRowsIsNotDecoded) {
+  const std::vector<uint8_t> bytes = {
+      0x00, 0x00, 0x01, 0xB3, 0x78, 0x00, 0x0B, 0x13, 0xFF, 0xFF, 0xE0, 0x00,
+      0x00, 0x01, 0x00, 0x01, 0x1F, 0x00, 0x00, 0x01, 0xB5, 0x81, 0x11, 0x0A,
+      0x00, 0x00, 0x01, 0x01, 0x22, 0xE8, 0xBC, 0x00, 0x00, 0x01, 0xE8};
+  ZeTestStream none;
+  none.parameters.reset(avcodec_parameters_alloc(),
+                        [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
+  none.parameters->codec_id = AV_CODEC_ID_MPEG2VIDEO;
+  Mpg2Run run(none);
   EXPECT_EQ(run.Feed(bytes), std::vector<int>{static_cast<int>(bytes.size())});
   run.Drain();
   EXPECT_TRUE(run.Pictures().empty());

@@ -24,7 +24,7 @@ ZE_EXPORT int ZeOpenMpg2Codec(struct AVCodecContext* context);
 // until its next decode call; copy what you keep. Before each call put the
 // frame duration, in stream ticks, into frame->reordered_opaque; the decoder
 // sets best_effort_timestamp, pts and pkt_dts. A null or empty packet drains
-// the pictures libmpeg2 still holds, one per call, until *got stays 0.
+// the pictures libmpeg2 still holds, one per call: *got 0 means none is left.
 ZE_EXPORT int ZeDecodeMpg2Codec(struct AVCodecContext* context, struct AVFrame* frame,
                                 int* got, struct AVPacket* packet);
 

@@ -281,6 +281,13 @@ protected:
   // Set by a seek, cleared by the kind's thread when it meets the flush
   // packet: until then what it decodes belongs before the seek.
   std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
+  // Held by a thread from that check to the publishing of its frame, and by
+  // a seek around the whole of it, so that no frame decoded before the seek
+  // is published after it. Taken before the kind's frame-queue lock.
+  CZeCriticalSection m_publishLocks[ZE_STREAM_KIND_COUNT];
+  // Set by a thread after each frame it publishes and when it ends: a host
+  // waiting for a frame learns at once that none will come.
+  CZeEvent m_frameReadyEvents[ZE_STREAM_KIND_COUNT];
   // The time of the last seek, applied by the audio thread at its flush.
   std::atomic<long long> m_seekTime{0};
 

@@ -60,3 +60,31 @@ made decoder_plain.txt || printf 'This is not a media file.\nJust two lines of t
 make decoder_two_audio.mka \
   -f lavfi -i sine=f=440:sample_rate=48000:d=0.5 -f lavfi -i sine=f=660:sample_rate=44100:d=0.5 \
   -map 0 -map 1 -c:a:0 ac3 -b:a:0 64k -c:a:1 mp2 -b:a:1 64k
+
+# Decoding: four seconds of small MPEG-4 video in GOPs of 12 with AAC audio
+# (planar float out of FFmpeg's decoder), for seeking and whole-file counts.
+make decoding_gop.mkv \
+  -f lavfi -i testsrc=size=96x64:rate=25:d=4 \
+  -f lavfi -i sine=f=440:sample_rate=22050:d=4 \
+  -c:v mpeg4 -q:v 10 -g 12 -bf 0 -c:a aac -b:a 32k -ac 2
+
+# A 5.1 stream with the surrounds at the back, decoded by FFmpeg (FLAC), one
+# tone per channel as in the codecs fixtures.
+make decoding_51back.flac \
+  -f lavfi -i "aevalsrc=0.4*sin(2*PI*300*t)|0.4*sin(2*PI*500*t)|0.4*sin(2*PI*700*t)|0.4*sin(2*PI*900*t)|0.4*sin(2*PI*1100*t)|0.4*sin(2*PI*1300*t):c=5.1:s=16000:d=0.25" \
+  -c:a flac -sample_fmt s16
+
+# Video without any timestamps: raw MPEG-4 elementary stream at 30 frames a second.
+make decoding_untimed.m4v \
+  -f lavfi -i testsrc=size=64x48:rate=30:d=1 -c:v mpeg4 -q:v 10 -f m4v
+
+# A picture wider than the frame limit (2560 x 80), two frames.
+make decoding_wide.mkv \
+  -f lavfi -i testsrc=size=2560x80:rate=25:d=0.08 -c:v mpeg4 -q:v 20
+
+
+# Two audio streams long enough that the audio thread is still decoding
+# when the host switches: AC-3 (built-in) at 0, MP2 (FFmpeg's) at 1.
+make decoding_two_audio_long.mka \
+  -f lavfi -i sine=f=440:sample_rate=48000:d=3 -f lavfi -i sine=f=660:sample_rate=44100:d=3 \
+  -map 0 -map 1 -c:a:0 ac3 -b:a:0 48k -c:a:1 mp2 -b:a:1 48k

@@ -1,0 +1,207 @@
+// What the decoded frames hold: thumbnails, subtitles, oversize pictures,
+// the channel order, stream switches and damaged files.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+
+#include "decoder/decoding_support.h"
+#include "support/log_capture.h"
+#include "support/test_paths.h"
+
+namespace {
+
+std::unique_ptr<CZeDecoder> OpenPath(const std::string& path) {
+  ZeInitialiduVizezIru();
+  return std::make_unique<CZeDecoder>(ZeUtf8ToUtf16(path).c_str());
+}
+
+std::unique_ptr<CZeDecoder> OpenDecoder(const std::string& fixture) {
+  return OpenPath(ZeTestDataPath(fixture));
+}
+
+TEST(DecodingThreaded, ThumbnailIsTheFirstPictureInBgraAtDisplayWidth) {
+  auto decoder = OpenDecoder("decoder_h264_sar.mp4");  // 128 x 96, pixels 16:15
+  CZeVideoFrame* thumbnail = decoder->getThumbnailFrame();
+  ASSERT_NE(thumbnail, nullptr);
+  EXPECT_EQ(thumbnail->GetPixFormat(), ZE_PIX_FMT_BGRA);
+  EXPECT_EQ(thumbnail->GetFrameWidth(), 128 * 16 / 15);
+  EXPECT_EQ(thumbnail->GetFrameHeight(), 96);
+  EXPECT_EQ(thumbnail->GetTimestamp(), 0);
+  EXPECT_EQ(decoder->getThumbnailFrame(), thumbnail);
+}
+
+TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
+  auto decoder = OpenDecoder("decoder_avs.mkv");
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->StartDecoder());
+  ZePullEverything(*decoder);
+  struct Cue { int64_t pts; uint32_t end; std::string text; };
+  std::vector<Cue> cues;
+  // The subtitle thread may still be on its way to the last cue.
+  for (int tries = 0; tries < 400 && cues.size() < 2; ++tries) {
+    CZeSubtitleFrame* frame = decoder->GetNextSubtitleFrame();
+    if (!frame) continue;
+    AVSubtitle* s = frame->GetSubtitle();
+    ASSERT_EQ(s->num_rects, 1u);
+    std::string text = s->rects[0]->text ? s->rects[0]->text : "";
+    cues.push_back({s->pts, s->end_display_time, text});
+    frame->SignalSemaSucceed();
+  }
+  ASSERT_EQ(cues.size(), 2u);
+  // ffprobe: packets at 122 and 722 ms lasting 500 and 250 ms.
+  EXPECT_EQ(cues[0].pts, 122000);
+  EXPECT_EQ(cues[0].end, 500u);
+  EXPECT_NE(cues[0].text.find("Hello"), std::string::npos);
+  EXPECT_EQ(cues[1].pts, 722000);
+  EXPECT_EQ(cues[1].end, 250u);
+  EXPECT_NE(cues[1].text.find("World"), std::string::npos);
+}
+
+TEST(DecodingThreaded, PicturesWiderThanTheLimitComeInsideItWithTheirShape) {
+  auto decoder = OpenDecoder("decoding_wide.mkv");  // 2560 x 80
+  ASSERT_TRUE(decoder->StartDecoder());
+  CZeVideoFrame* frame = decoder->GetNextVideoFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetFrameWidth(), 2048);
+  EXPECT_EQ(frame->GetFrameHeight(), 64);
+  frame->SignalSemaSucceed();
+  EXPECT_EQ(ZePullEverything(*decoder).videoFrames, 1);
+}
+
+// Power of frequency f in one channel of interleaved 16-bit samples.
+double TonePower(const std::vector<int16_t>& samples, int channels, int channel, double f,
+                 int rate) {
+  double re = 0, im = 0;
+  size_t n = samples.size() / channels;
+  for (size_t i = 0; i < n; ++i) {
+    double phase = 2 * M_PI * f * i / rate;
+    re += samples[i * channels + channel] * cos(phase);
+    im += samples[i * channels + channel] * sin(phase);
+  }
+  return (re * re + im * im) / n;
+}
+
+struct ToneCase {
+  const char* fixture;
+  int channels;
+  // The tone each output channel must carry (Hz); 0: not checked.
+  int tones[6];
+};
+
+class DecodingThreadedChannelOrder : public ::testing::TestWithParam<ToneCase> {};
+
+// Fixture channel i carries 300 + 200 i Hz in the source layout's order;
+// the frames must carry them in FL FR FC LFE SL SR.
+TEST_P(DecodingThreadedChannelOrder, ChannelsComeInTheLibraryOrder) {
+  const ToneCase& c = GetParam();
+  auto decoder = OpenDecoder(c.fixture);
+  ASSERT_TRUE(decoder->StartDecoder());
+  std::vector<int16_t> samples;
+  int rate = 0;
+  while (CZeAudioFrame* frame = decoder->GetNextAudioFrame()) {
+    EXPECT_EQ(frame->GetChannel(), c.channels);
+    EXPECT_EQ(frame->GetSampleFormat(), ZE_SAMPLE_FMT_S16);
+    rate = frame->GetSampleRate();
+    const int16_t* data = reinterpret_cast<const int16_t*>(frame->GetDataPointer());
+    samples.insert(samples.end(), data, data + frame->GetDataSize() / 2);
+    frame->SignalSemaSucceed();
+  }
+  ASSERT_GT(rate, 0);
+  for (int ch = 0; ch < c.channels; ++ch) {
+    if (!c.tones[ch]) continue;
+    double own = TonePower(samples, c.channels, ch, c.tones[ch], rate);
+    for (int other = 0; other < c.channels; ++other) {
+      if (other == ch || !c.tones[other]) continue;
+      EXPECT_GT(own, 10 * TonePower(samples, c.channels, ch, c.tones[other], rate))
+          << "channel " << ch << " carries " << c.tones[other] << " Hz";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DecodingThreadedChannelOrder,
+    ::testing::Values(
+        // FFmpeg's FLAC decoder, back surrounds: they become the side ones.
+        ToneCase{"decoding_51back.flac", 6, {300, 500, 700, 900, 1100, 1300}},
+        // The built-in AC-3 decoder; its LFE is low-passed away.
+        ToneCase{"codecs/ac3_51.ac3", 6, {300, 500, 700, 0, 1100, 1300}},
+        // The built-in DTS decoder.
+        ToneCase{"codecs/dts_51.dts", 6, {300, 500, 700, 0, 1100, 1300}}));
+
+TEST(DecodingThreaded, AfterAnAudioSwitchOnlyTheNewStreamDecodes) {
+  ZeLogCapture log;
+  auto decoder = OpenDecoder("decoding_two_audio_long.mka");  // AC-3 48 kHz at 0, MP2 44.1 kHz at 1
+  ASSERT_EQ(decoder->GetAudioStreamIndex(), 1);
+  ASSERT_TRUE(decoder->StartDecoder());
+  CZeAudioFrame* first = decoder->GetNextAudioFrame();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetSampleRate(), 44100);
+  first->SignalSemaSucceed();
+  ASSERT_TRUE(decoder->SetAudioStreamIndex(0));
+  ZeDecodedTotals rest = ZePullEverything(*decoder);
+  // Frames decoded before the switch may still be queued; once the new
+  // stream's frames come, no packet of the old stream follows.
+  auto firstNew = std::find(rest.audioRates.begin(), rest.audioRates.end(), 48000);
+  ASSERT_NE(firstNew, rest.audioRates.end());
+  EXPECT_EQ(std::count(firstNew, rest.audioRates.end(), 44100), 0);
+  EXPECT_EQ(log.Count("Failed to decode audio frame:" + ZeTestDataPath("decoding_two_audio_long.mka")), 0);
+}
+
+// A copy of a fixture with damage: bytes overwritten at a few places, or
+// the file cut short.
+std::string DamagedCopy(const std::string& fixture, const std::string& name, bool truncate) {
+  FILE* in = fopen(ZeTestDataPath(fixture).c_str(), "rb");
+  std::vector<unsigned char> bytes;
+  for (int c = fgetc(in); c != EOF; c = fgetc(in)) bytes.push_back(static_cast<unsigned char>(c));
+  fclose(in);
+  if (truncate) {
+    bytes.resize(bytes.size() * 6 / 10);
+  } else {
+    for (size_t at = bytes.size() / 4; at < bytes.size(); at += bytes.size() / 5)
+      for (size_t i = 0; i < 300 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<unsigned char>(i * 37);
+  }
+  std::string path = ZeTestOutputPath(name);
+  FILE* out = fopen(path.c_str(), "wb");
+  fwrite(bytes.data(), 1, bytes.size(), out);
+  fclose(out);
+  return path;
+}
+
+class DecodingThreadedDamaged : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DecodingThreadedDamaged, DecodesOnToACleanEnd) {
+  bool truncate = GetParam();
+  for (const char* fixture : {"decoding_gop.mkv", "decoder_mpeg2_ac3.mpg"}) {
+    std::string path = DamagedCopy(fixture, std::string(truncate ? "cut_" : "hit_") + fixture, truncate);
+    auto decoder = OpenPath(path);
+    ASSERT_TRUE(decoder->IsvalidateMediaFile()) << fixture;
+    ASSERT_TRUE(decoder->StartDecoder());
+    ZeDecodedTotals totals = ZePullEverything(*decoder);
+    int whole = ZeProbeVideoFrames(ZeTestDataPath(fixture), decoder->GetVideoStreamFileIndex());
+    EXPECT_GT(totals.videoFrames, whole / 3) << fixture;
+    EXPECT_LE(totals.videoFrames, whole + 1) << fixture;
+    EXPECT_GT(totals.audioSamples, 0) << fixture;
+    EXPECT_EQ(decoder->GetNextVideoFrame(), nullptr);
+    EXPECT_EQ(decoder->GetNextAudioFrame(), nullptr);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DecodingThreadedDamaged, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Truncated") : std::string("Overwritten");
+                         });
+
+}  // namespace
