@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)
 # in build-fuzz/ and runs every target at once for SECONDS each, seeded from
-# the fixtures in tests/data/. Findings land in build-fuzz/fuzz/<target>/;
+# the fixtures in tests/data/. Findings land in build-fuzz/runs/<target>/findings/;
 # the last lines of each log and a summary table are printed at the end.
 #
 #   fuzz/run.sh SECONDS [TARGET...]
@@ -78,7 +78,7 @@ seeds_for() {
 
 pids=()
 for target in "${targets[@]}"; do
-  work=$build/fuzz/$target
+  work=$build/runs/$target
   mkdir -p "$work/corpus" "$work/seeds" "$work/findings"
   seeds_for "$target" "$work/seeds"
   (
@@ -93,7 +93,7 @@ for pid in "${pids[@]}"; do wait "$pid"; done
 
 printf '%-22s %12s %10s %s\n' target executions findings "last status"
 for target in "${targets[@]}"; do
-  work=$build/fuzz/$target
+  work=$build/runs/$target
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' | tail -1)
   found=$(find "$work/findings" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   status=$(grep -E '^(==[0-9]+==ERROR|SUMMARY|Done )' "$work/log" | tail -1 || true)
