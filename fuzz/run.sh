@@ -39,11 +39,12 @@ import pathlib, sys
 d = pathlib.Path(sys.argv[1])
 for blob in list(d.glob("*.blob")):
     data, n = blob.read_bytes(), 0
-    start = data.find(b"Encode context data begin")
+    marker = "Encode context data begin".encode("utf-16-le")
+    start = data.find(marker)
     while start >= 0:
         (d / f"{blob.stem}-{n}.enc").write_bytes(data[start:])
         n += 1
-        start = data.find(b"Encode context data begin", start + 1)
+        start = data.find(marker, start + 1)
     blob.unlink()
 PY
 }
