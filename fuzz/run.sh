@@ -77,6 +77,9 @@ seeds_for() {
   seed_files "$dir" "$root"/fuzz/regressions/"${target%_fuzz}"/*
 }
 
+# fontconfig keeps its configuration until exit; that is no leak of ours.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+
 pids=()
 for target in "${targets[@]}"; do
   work=$build/runs/$target
