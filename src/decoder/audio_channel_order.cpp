@@ -95,12 +95,14 @@ int fallbackSlots(const AVChannel* order, int n, AVChannel role, int* slots) {
 ZeChannelMix ZeChannelMixFor(const AVChannelLayout& layout) {
   ZeChannelMix mix;
   int n = layout.nb_channels;
-  mix.channels = n;
-  if (n < 1 || n > ZE_MAX_MIX_CHANNELS || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-    mix.channels = std::max(0, std::min(n, ZE_MAX_MIX_CHANNELS));
+  mix.sourceChannels = std::max(0, n);
+  mix.channels = std::min(mix.sourceChannels, ZE_MAX_MIX_CHANNELS);
+  if (n > ZE_MAX_MIX_CHANNELS || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     for (int t = 0; t < mix.channels; ++t) feed(mix, t, t);
+    mix.identity = n <= ZE_MAX_MIX_CHANNELS;
     return mix;
   }
+  if (n < 1) return mix;
   const AVChannel* order = kOrders[n - 1];
   for (int s = 0; s < n; ++s) {
     AVChannel role = av_channel_layout_channel_from_index(&layout, s);
@@ -150,10 +152,21 @@ struct ZeSampleTraits<double> {
   static double Store(Sum v) { return v; }
 };
 
+// Packed input may be the output itself: each sample frame is read whole
+// before it is written. The channel count is fixed so the loops unroll.
+template <class T, int N>
+void permutePacked(const int8_t* map, int stride, const T* in, int samples, T* out) {
+  T frame[N];
+  for (int i = 0; i < samples; ++i, in += stride, out += N) {
+    for (int s = 0; s < N; ++s) frame[s] = in[s];
+    for (int t = 0; t < N; ++t) out[t] = frame[map[t]];
+  }
+}
+
 // Each output channel a copy of one decoded channel: no sums to form.
 template <class T>
-void permuteSamples(const int8_t* map, int n, const uint8_t* const* planes, bool planar,
-                    int samples, T* out) {
+void permuteSamples(const int8_t* map, int n, int stride, const uint8_t* const* planes,
+                    bool planar, int samples, T* out) {
   if (planar) {
     for (int t = 0; t < n; ++t) {
       const T* in = reinterpret_cast<const T*>(planes[map[t]]);
@@ -161,13 +174,16 @@ void permuteSamples(const int8_t* map, int n, const uint8_t* const* planes, bool
     }
     return;
   }
-  // Packed input may be the output itself: each sample frame is read whole
-  // before it is written.
   const T* in = reinterpret_cast<const T*>(planes[0]);
-  T frame[ZE_MAX_MIX_CHANNELS];
-  for (int i = 0; i < samples; ++i, in += n, out += n) {
-    for (int s = 0; s < n; ++s) frame[s] = in[s];
-    for (int t = 0; t < n; ++t) out[t] = frame[map[t]];
+  switch (n) {
+    case 2: return permutePacked<T, 2>(map, stride, in, samples, out);
+    case 3: return permutePacked<T, 3>(map, stride, in, samples, out);
+    case 4: return permutePacked<T, 4>(map, stride, in, samples, out);
+    case 5: return permutePacked<T, 5>(map, stride, in, samples, out);
+    case 6: return permutePacked<T, 6>(map, stride, in, samples, out);
+    case 7: return permutePacked<T, 7>(map, stride, in, samples, out);
+    case 8: return permutePacked<T, 8>(map, stride, in, samples, out);
+    default: return permutePacked<T, 1>(map, stride, in, samples, out);
   }
 }
 
@@ -176,11 +192,12 @@ void mixSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool plan
                 T* out) {
   using Traits = ZeSampleTraits<T>;
   const int n = mix.channels;
+  const int stride = mix.sourceChannels;
   T in[ZE_MAX_MIX_CHANNELS];
   for (int i = 0; i < samples; ++i) {
     for (int s = 0; s < n; ++s)
       in[s] = planar ? reinterpret_cast<const T*>(planes[s])[i]
-                     : reinterpret_cast<const T*>(planes[0])[i * n + s];
+                     : reinterpret_cast<const T*>(planes[0])[static_cast<size_t>(i) * stride + s];
     T* frame = out + static_cast<size_t>(i) * n;
     for (int t = 0; t < n; ++t) {
       typename Traits::Sum sum = 0;
@@ -198,7 +215,7 @@ void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool pl
     if (mix.sourceCount[t] != 1) return mixSamples(mix, planes, planar, samples, out);
     map[t] = mix.sources[t][0];
   }
-  permuteSamples(map, mix.channels, planes, planar, samples, out);
+  permuteSamples(map, mix.channels, mix.sourceChannels, planes, planar, samples, out);
 }
 
 }  // namespace
@@ -210,7 +227,7 @@ int ZeWriteLibraryOrder(const ZeChannelMix& mix, AVSampleFormat format,
   if (bytesPerSample <= 0 || n <= 0 || samples <= 0) return 0;
   samples = std::min(samples, capacity / (bytesPerSample * n));
   int bytes = samples * bytesPerSample * n;
-  bool planar = av_sample_fmt_is_planar(format) && n > 1;
+  bool planar = av_sample_fmt_is_planar(format) && mix.sourceChannels > 1;
   if (mix.identity && !planar) {
     if (planes[0] != out) memmove(out, planes[0], bytes);
     return bytes;

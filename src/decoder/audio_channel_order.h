@@ -18,7 +18,10 @@ extern "C" {
 // to the back centre in four channels, a centre to both fronts...); output
 // channels fed by several are their sum, saturated; none, silence.
 struct ZeChannelMix {
+  // Output channels; decoded channels (the stride of packed input). Streams
+  // of more than eight channels keep their first eight.
   int channels = 0;
+  int sourceChannels = 0;
   // True when every output channel is the decoded channel of its own index.
   bool identity = true;
   int sourceCount[ZE_MAX_MIX_CHANNELS] = {};
@@ -26,7 +29,7 @@ struct ZeChannelMix {
 };
 
 // The mix from layout (as the decoder reports it) to the library's order.
-// Unspecified orders and counts above 8 are taken as already in it.
+// Unspecified orders are taken as already in it.
 ZeChannelMix ZeChannelMixFor(const AVChannelLayout& layout);
 
 // Writes samples sample frames of format (planar or packed) from planes

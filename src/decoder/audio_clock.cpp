@@ -16,3 +16,7 @@ long long ZeAudioBytesToTicks(int produced, long long bytesPerSecond, long long 
   if (bytesPerSecond <= 0 || tick <= 0) return 0;
   return static_cast<long long>(produced) * 10000000LL / bytesPerSecond / tick;
 }
+
+long long ZeSeekBytePosition(long long bytesPerSecond, long long t) {
+  return bytesPerSecond * (t / 10000000);
+}

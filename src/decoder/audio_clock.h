@@ -11,3 +11,5 @@ long long ZeAudioTimestampFromBytes(long long lastTimestamp, long long position,
 // Stream ticks the produced bytes last: produced x 10^7 / bytesPerSecond /
 // tick (tick = one stream tick in 100 ns); 0 when either divisor is 0.
 long long ZeAudioBytesToTicks(int produced, long long bytesPerSecond, long long tick);
+// Bytes decoded up to a seek to t: the whole seconds of t at bytesPerSecond.
+long long ZeSeekBytePosition(long long bytesPerSecond, long long t);

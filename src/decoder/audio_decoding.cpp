@@ -123,7 +123,8 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
   if (!c) return 1;
   long long packetPts = p->pts;
   int produced = 0;
-  int r = decodeAudioPacket(c, frame, p, &produced, &packetPts);
+  int channels = 0;
+  int r = decodeAudioPacket(c, frame, p, &produced, &channels, &packetPts);
   if (r == kNotWhole) {
     keep = true;
     return kNotWhole;
@@ -132,7 +133,11 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
     LogMessage(ZE_LOG_ERROR, "Failed to decode audio frame:%s", ZeUtf16ToUtf8(m_filePath).c_str());
     return r;
   }
-  long long bytesPerSecond = bytesPerSecondOf(c);
+  // Of the samples as delivered (a stream above eight channels keeps eight).
+  long long bytesPerSecond =
+      channels > 0 ? static_cast<long long>(av_get_bytes_per_sample(c->sample_fmt)) * channels *
+                         c->sample_rate
+                   : bytesPerSecondOf(c);
   if (r < p->size && (r > 0 || produced > 0)) {
     keep = true;
     generateRemainPacket(p, r);
@@ -145,8 +150,7 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
   }
   if (produced <= 0) return 1;
   frame->SetDecodeDataSize(produced);
-  frame->SetDecodeFormat(c->sample_rate, ZeFromAVSampleFormat(c->sample_fmt),
-                         c->ch_layout.nb_channels);
+  frame->SetDecodeFormat(c->sample_rate, ZeFromAVSampleFormat(c->sample_fmt), channels);
   m_audioBytePosition += produced;
   long long ts;
   if (packetPts != AV_NOPTS_VALUE) {
@@ -162,10 +166,10 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
 }
 
 // Bytes of p consumed, or kNotWhole, or negative; *produced gets the bytes
-// written into the frame, *packetPts the time of those samples when the
+// written into the frame, *channels their channel count, *packetPts the time of those samples when the
 // decoder knows it better than the packet.
 int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p,
-                                  int* produced, long long* packetPts) {
+                                  int* produced, int* channels, long long* packetPts) {
   uint8_t* out = frame->GetDataPointer();
   if (ZeFindBuiltinRoute(kAudio, c->codec_id)) {
     if (!c->opaque) return -1;
@@ -175,7 +179,8 @@ int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPac
                                            : ZeDecodeDTSCodec(c, samples, &size, p);
     if (r < 0) return r;
     ZeChannelMix mix = ZeChannelMixFor(c->ch_layout);
-    int frameBytes = av_get_bytes_per_sample(c->sample_fmt) * mix.channels;
+    *channels = mix.channels;
+    int frameBytes = av_get_bytes_per_sample(c->sample_fmt) * mix.sourceChannels;
     *produced = size <= 0 || frameBytes <= 0 ? 0
                 : mix.identity ? size
                                : ZeWriteLibraryOrder(mix, c->sample_fmt, &out, size / frameBytes,
@@ -190,6 +195,7 @@ int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPac
   int r = ZeDecodeWithFFmpeg(c, decoded, &got, p);
   if (r < 0 || !got) return r;
   ZeChannelMix mix = ZeChannelMixFor(decoded->ch_layout);
+  *channels = mix.channels;
   *produced = ZeWriteLibraryOrder(mix, static_cast<AVSampleFormat>(decoded->format),
                                   decoded->extended_data, decoded->nb_samples, out,
                                   ZE_AUDIO_FRAME_BUFFER_SIZE);
@@ -235,7 +241,7 @@ bool CZeDecoder::audioFrameDataEnough(AVPacket* p, int codecId, int& need) {
 void CZeDecoder::restartAudioTiming() {
   m_lastAudioTimestamp = ZE_NOPTS_VALUE;
   AVCodecContext* c = chosenContext(kAudio);
-  m_audioBytePosition = c ? bytesPerSecondOf(c) * (m_seekTime.load() / 10000000) : 0;
+  m_audioBytePosition = c ? ZeSeekBytePosition(bytesPerSecondOf(c), m_seekTime.load()) : 0;
 }
 
 void CZeDecoder::flushAudioContext() {

@@ -9,7 +9,7 @@
 #include <duvizeziru/core/text.h>
 
 #include "decoder/media_input.h"
-#include "decoder/oversize_scaler.h"
+#include "decoder/picture_fitter.h"
 #include "decoder/decoder_threads.h"
 #include "decoder/video_clock.h"
 #include "decoder/packet_pool.h"

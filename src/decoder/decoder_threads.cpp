@@ -101,11 +101,7 @@ void CZeDecoder::StopSubpDecoder() {
 }
 
 void CZeDecoder::ExitDecodeThread() {
-  for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
-    m_exitFlags[k] = true;
-    m_wakeEvents[k].Set();
-  }
-  m_packetArrivalEvent.Set();
+  for (std::atomic<bool>& exitFlag : m_exitFlags) exitFlag = true;
   stopKindThread(ZE_STREAM_KIND_AUDIO);
   stopKindThread(ZE_STREAM_KIND_SUBTITLE);
   stopKindThread(ZE_STREAM_KIND_VIDEO);

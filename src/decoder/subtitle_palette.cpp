@@ -65,8 +65,8 @@ bool ZeFindSpuColormap(const uint8_t* data, int size, int* colormap) {
     long long next = readBigEndian(data + at + 2, offsetSize);
     int found = scanCommands(data, size, at + 2 + offsetSize, colormap);
     if (found != 0) return found > 0;
-    // Sequences run forwards and the last one points at itself; a link back
-    // would walk the same sequences for ever.
+    // Sequences follow each other forwards; the last points at itself. A
+    // pointer back would walk a circle for ever.
     if (next <= position) return false;
     position = next;
   }

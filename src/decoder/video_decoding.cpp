@@ -9,7 +9,7 @@
 #include "decoder/builtin_routes.h"
 #include "decoder/ffmpeg_decode.h"
 #include "decoder/media_input.h"
-#include "decoder/oversize_scaler.h"
+#include "decoder/picture_fitter.h"
 #include "decoder/video_clock.h"
 
 void ZeDecodedPictureDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -187,18 +187,19 @@ bool CZeDecoder::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
       picture->format >= 0 ? static_cast<AVPixelFormat>(picture->format) : c->pix_fmt;
   AVRational sar = picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio
                                                         : c->sample_aspect_ratio;
-  if (CZeOversizeScaler::IsOversize(width, height)) {
-    if (!m_oversizeScaler) {
+  if (CZePictureFitter::NeedsFitting(width, height, format)) {
+    if (!m_pictureFitter) {
       try {
-        m_oversizeScaler.reset(new CZeOversizeScaler());
+        m_pictureFitter.reset(new CZePictureFitter());
       } catch (const std::bad_alloc&) {
         return false;
       }
     }
-    picture = m_oversizeScaler->Fit(picture, width, height, format);
+    picture = m_pictureFitter->Fit(picture, width, height, format);
     if (!picture) return false;
     width = picture->width;
     height = picture->height;
+    format = static_cast<AVPixelFormat>(picture->format);
   }
   return frame->CopyFromAVFrame(picture, width, height, sar.den, sar.num,
                                 ZeFromAVPixelFormat(format));

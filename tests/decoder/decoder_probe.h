@@ -43,9 +43,13 @@ public:
   using CZeDecoder::ReadPacket;
   using CZeDecoder::ReleasePacket;
   using CZeDecoder::Seek;
+  using CZeDecoder::DecodeAudioFrame;
+  using CZeDecoder::audioFrameDataEnough;
   using CZeDecoder::synWorkPos;
 
   CZeQueue& PacketQueue(ZeStreamKind kind) { return m_packetQueues[kind]; }
+  AVPacket*& PendingPacket(ZeStreamKind kind) { return m_pendingPackets[kind]; }
+  bool& AudioPendingReady() { return m_audioPendingReady; }
   AVPacket* FlushPacket() { return m_flushPacket; }
   CZePacketPool& Pool() { return *m_packetPool; }
   AVFormatContext* Format() { return m_input->Format(); }

@@ -105,6 +105,8 @@ TEST(AudioClock, PacketsWithoutTimesAreTimedByBytes) {
   // Ticks of a 1/90000 stream (tick 111) that 4608 bytes last.
   EXPECT_EQ(ZeAudioBytesToTicks(4608, bps, 111), 240000 / 111);
   EXPECT_EQ(ZeAudioBytesToTicks(4608, 0, 111), 0);
+  // A seek to 2.5 s on 44.1 kHz stereo 16-bit counts two whole seconds.
+  EXPECT_EQ(ZeSeekBytePosition(176400, 25000000), 352800);
 }
 
 TEST(AudioFrameCheck, MpegHeadersGiveTheirFrameLengths) {
@@ -166,6 +168,11 @@ TEST(SubtitlePalette, ColourMapsAreFoundInSpuControlSequences) {
   // An end command before the colours: no map.
   std::vector<uint8_t> ended = SpuPacket({0xFF, 0x03, 0x12, 0x34}, false);
   EXPECT_FALSE(ZeFindSpuColormap(ended.data(), static_cast<int>(ended.size()), map));
+  // Two sequences pointing at each other, neither setting colours: the
+  // search ends.
+  const uint8_t circle[] = {0, 0x20, 0, 4, 0, 0, 0, 10, 0x01, 0x00,
+                            0, 0, 0, 4, 0x02, 0x00, 0, 0, 0, 0};
+  EXPECT_FALSE(ZeFindSpuColormap(circle, sizeof(circle), map));
   // Set-colour without its two bytes, and packets too short to hold anything.
   const uint8_t cut[] = {0, 0x10, 0, 4, 0, 0, 0, 4, 0x03, 0x12};
   EXPECT_FALSE(ZeFindSpuColormap(cut, sizeof(cut), map));
@@ -240,9 +247,10 @@ TEST(ChannelOrder, OtherLayoutsAreRemappedByRole) {
 TEST(ChannelOrder, SamplesAreInterleavedRemappedAndMixedWithSaturation) {
   // Custom order L R Ls Rs C LFE (the AC-3 adapter's six channels), packed,
   // remapped in place.
-  AVChannelCustom map[6] = {{AV_CHAN_FRONT_LEFT}, {AV_CHAN_FRONT_RIGHT}, {AV_CHAN_SIDE_LEFT},
-                            {AV_CHAN_SIDE_RIGHT}, {AV_CHAN_FRONT_CENTER},
-                            {AV_CHAN_LOW_FREQUENCY}};
+  const AVChannel roles[6] = {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_SIDE_LEFT,
+                              AV_CHAN_SIDE_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY};
+  AVChannelCustom map[6] = {};
+  for (int c = 0; c < 6; ++c) map[c].id = roles[c];
   AVChannelLayout custom = {};
   custom.order = AV_CHANNEL_ORDER_CUSTOM;
   custom.nb_channels = 6;
@@ -262,6 +270,18 @@ TEST(ChannelOrder, SamplesAreInterleavedRemappedAndMixedWithSaturation) {
                                 reinterpret_cast<uint8_t*>(out), 5 * sizeof(float)),
             16);
   EXPECT_EQ(std::vector<float>(out, out + 6), (std::vector<float>{0.1f, -0.1f, 0.2f, -0.2f, 0, 0}));
+
+  // Ten channels keep their first eight.
+  AVChannelLayout ten = {};
+  av_channel_layout_default(&ten, 10);
+  ZeChannelMix tenMix = ZeChannelMixFor(ten);
+  EXPECT_EQ(tenMix.channels, 8);
+  int16_t wide[20];
+  for (int i = 0; i < 20; ++i) wide[i] = static_cast<int16_t>(i);
+  uint8_t* w = reinterpret_cast<uint8_t*>(wide);
+  EXPECT_EQ(ZeWriteLibraryOrder(tenMix, AV_SAMPLE_FMT_S16, &w, 2, w, sizeof(wide)), 32);
+  EXPECT_EQ(std::vector<int16_t>(wide, wide + 16),
+            (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17}));
 
   // Quad into 4.0: the two back channels add up, saturated.
   int16_t quad[4] = {1, 2, 30000, 10000};

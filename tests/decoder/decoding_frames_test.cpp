@@ -70,6 +70,31 @@ TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
   EXPECT_NE(cues[1].text.find("World"), std::string::npos);
 }
 
+// Polls subtitles until count came (or many polls passed); gives each back.
+std::vector<int64_t> PollSubtitles(CZeDecoder& decoder, size_t count) {
+  std::vector<int64_t> times;
+  for (int tries = 0; tries < 400 && times.size() < count; ++tries) {
+    if (CZeSubtitleFrame* frame = decoder.GetNextSubtitleFrame()) {
+      times.push_back(frame->GetTimestamp());
+      frame->SignalSemaSucceed();
+    }
+  }
+  return times;
+}
+
+TEST(DecodingThreaded, SubtitlesTurnedOffStopTheirThreadAndBackOnRestartIt) {
+  auto decoder = OpenDecoder("decoder_avs.mkv");
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->StartDecoder());
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(-1));
+  EXPECT_EQ(decoder->GetNextSubtitleFrame(), nullptr);
+  ZePullEverything(*decoder);
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->SeekMediaFile(0));
+  ZePullEverything(*decoder);
+  EXPECT_EQ(PollSubtitles(*decoder, 2), (std::vector<int64_t>{122000, 722000}));
+}
+
 TEST(DecodingThreaded, PicturesWiderThanTheLimitComeInsideItWithTheirShape) {
   auto decoder = OpenDecoder("decoding_wide.mkv");  // 2560 x 80
   ASSERT_TRUE(decoder->StartDecoder());
@@ -79,6 +104,25 @@ TEST(DecodingThreaded, PicturesWiderThanTheLimitComeInsideItWithTheirShape) {
   EXPECT_EQ(frame->GetFrameHeight(), 64);
   frame->SignalSemaSucceed();
   EXPECT_EQ(ZePullEverything(*decoder).videoFrames, 1);
+}
+
+TEST(DecodingThreaded, PicturesInFormatsWithoutALibraryNumberComeAs8BitYuv) {
+  auto decoder = OpenDecoder("decoding_10bit.mkv");  // yuv420p10le, 64 x 48
+  ASSERT_TRUE(decoder->StartDecoder());
+  int frames = 0;
+  while (CZeVideoFrame* frame = decoder->GetNextVideoFrame()) {
+    EXPECT_EQ(frame->GetPixFormat(), ZE_PIX_FMT_YUV420P);
+    EXPECT_EQ(frame->GetFrameWidth(), 64);
+    EXPECT_EQ(frame->GetFrameHeight(), 48);
+    // The conversion carried the pixels: testsrc's picture is bright.
+    long long sum = 0;
+    for (int row = 0; row < 48; ++row)
+      for (int col = 0; col < 64; ++col) sum += frame->GetPanelData(0)[row * frame->GetStrideSize(0) + col];
+    EXPECT_GT(sum / (64 * 48), 60);
+    frame->SignalSemaSucceed();
+    ++frames;
+  }
+  EXPECT_EQ(frames, 5);
 }
 
 // Power of frequency f in one channel of interleaved 16-bit samples.
@@ -140,6 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
         ToneCase{"codecs/ac3_51.ac3", 6, {300, 500, 700, 0, 1100, 1300}},
         // The built-in DTS decoder.
         ToneCase{"codecs/dts_51.dts", 6, {300, 500, 700, 0, 1100, 1300}}));
+
+// Built-in AC-3 frames through the threads, timed from their packets.
+TEST(DecodingThreaded, AudioFramesAreSpacedByTheirLength) {
+  for (const char* fixture : {"decoder_mpeg2_ac3.mpg", "demo-sample.mkv"}) {
+    auto decoder = OpenDecoder(fixture);
+    ASSERT_TRUE(decoder->StartDecoder());
+    std::vector<int64_t> times = ZePullEverything(*decoder).audioTimestamps;
+    ASSERT_GT(times.size(), 10u);
+    for (size_t i = 1; i < times.size(); ++i)
+      EXPECT_NEAR(times[i] - times[i - 1], 320000, 111) << fixture << " frame " << i;  // 1536 at 48 kHz
+  }
+}
 
 TEST(DecodingThreaded, AfterAnAudioSwitchOnlyTheNewStreamDecodes) {
   ZeLogCapture log;

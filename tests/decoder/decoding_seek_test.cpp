@@ -141,6 +141,8 @@ TEST(DecodingThreaded, StartingTwiceAndGettingWithoutStreams) {
 TEST(DecodingThreaded, ParallelDecodersSeekingAndDestroyedWhileBlocked) {
   const char* fixtures[] = {"decoding_gop.mkv", "decoder_mpeg2_ac3.mpg", "demo-sample.mkv",
                             "decoder_avs.mkv"};
+  // The library starts once, before the hosts' threads.
+  ZeInitialiduVizezIru();
   // Choosing a stream logs its name from a buffer shared by all decoders:
   // hosts serialise those calls.
   std::mutex choosing;

@@ -29,13 +29,13 @@ TEST_P(DecodingThreadedWholeFile, DeliversWhatFFmpegDecodesInOrder) {
 
   if (decoder->VideoStreamValidate()) {
     int expected = ZeProbeVideoFrames(path, decoder->GetVideoStreamFileIndex());
-    EXPECT_NEAR(totals.videoFrames, expected, 1);
+    EXPECT_EQ(totals.videoFrames, expected);
     EXPECT_TRUE(ZeNonDecreasing(totals.videoTimestamps));
   }
   if (decoder->AudioStreamValidate()) {
     long long expected = ZeProbeAudioSamples(path, decoder->GetAudioStreamFileIndex());
     EXPECT_GT(totals.audioSamples, 0);
-    EXPECT_NEAR(totals.audioSamples, expected, totals.largestAudioFrame);
+    EXPECT_EQ(totals.audioSamples, expected);
     EXPECT_TRUE(ZeNonDecreasing(totals.audioTimestamps));
   }
   // Both getters stay at the end.
@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodingThreadedWholeFile,
                                            "decoder_dts.dts", "decoding_gop.mkv",
                                            "decoding_51back.flac", "decoding_untimed.m4v",
                                            "decoding_wide.mkv", "demo-sample.mkv",
-                                           "codecs/mpeg2_ps.mpg"));
+                                           "codecs/mpeg2_ps.mpg", "decoding_10bit.mkv"));
 
 }  // namespace

@@ -20,7 +20,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct AVSubtitle;
-class CZeOversizeScaler;
+class CZePictureFitter;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
@@ -129,6 +129,8 @@ public:
   CZeVideoFrame* GetNextVideoFrame() override;
   CZeAudioFrame* GetNextAudioFrame() override;
   CZeSubtitleFrame* GetNextSubtitleFrame() override;
+  // Locks, in this order: the three publish locks, the video, audio and
+  // subtitle frame-queue locks, the packet lock. Takes no codec lock.
   bool SeekMediaFile(long long t) override;
   bool StartDecoder() override;
 
@@ -172,6 +174,9 @@ protected:
   virtual bool GetPacket(AVPacket* p);
   // Stops the decoding threads and closes the three decoders.
   virtual void ExitDecodeThread();
+  // Decodes one picture on the calling thread into a video slot and copies
+  // it as the thumbnail. Not used by the library; only for a decoder whose
+  // video thread is not running.
   virtual void initThumbnailFrame();
   virtual int AudioExcute(void* arg);
   virtual int SubtitleExcute(void* arg);
@@ -276,8 +281,9 @@ protected:
   std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedPicture;
   // The same for FFmpeg's audio decoders (audio thread only).
   std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedAudio;
-  // Brings pictures above the frame size limit inside it; made on first need.
-  std::unique_ptr<CZeOversizeScaler> m_oversizeScaler;
+  // Brings pictures the frames cannot hold (too large, or in a format
+  // without a library number) to what they can; made on first need.
+  std::unique_ptr<CZePictureFitter> m_pictureFitter;
   // Set by a seek, cleared by the kind's thread when it meets the flush
   // packet: until then what it decodes belongs before the seek.
   std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
@@ -337,7 +343,7 @@ private:
   bool copyPicture(CZeVideoFrame* frame, AVCodecContext* c);
   // Audio helpers.
   int decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p, int* produced,
-                        long long* packetPts);
+                        int* channels, long long* packetPts);
   int audioFromQueueOrFile(CZeAudioFrame* frame, bool* final);
   void restartAudioTiming();
   // Reads packets until one of the kind's is queued (1) or the file ends

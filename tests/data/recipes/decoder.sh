@@ -1,4 +1,5 @@
-# Fixtures of the decoder suite (opening, stream choice, media facts, packets).
+# Fixtures of the decoder suite (opening, stream choice, media facts, packets,
+# decoding through the threads).
 # Sourced by make-fixtures.sh, which provides `make`, `made` and `ff`.
 
 # Two video streams at file indexes 0 and 2 with an audio stream between.
@@ -88,3 +89,7 @@ make decoding_wide.mkv \
 make decoding_two_audio_long.mka \
   -f lavfi -i sine=f=440:sample_rate=48000:d=3 -f lavfi -i sine=f=660:sample_rate=44100:d=3 \
   -map 0 -map 1 -c:a:0 ac3 -b:a:0 48k -c:a:1 mp2 -b:a:1 48k
+
+# 10-bit 4:2:0 video (lossless FFV1): a pixel format without a library number.
+make decoding_10bit.mkv \
+  -f lavfi -i testsrc=size=64x48:rate=25:d=0.2 -c:v ffv1 -pix_fmt yuv420p10le

@@ -1,0 +1,84 @@
+#include "decoder/picture_fitter.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <duvizeziru/frames/video_frame.h>
+
+#include "core/legacy_ids.h"
+
+namespace {
+
+bool isOversize(int width, int height) {
+  return width > ZE_MAX_FRAME_SIZE || height > ZE_MAX_FRAME_SIZE;
+}
+
+bool hasLibraryNumber(AVPixelFormat format) {
+  return ZeFromAVPixelFormat(format) != ZE_PIX_FMT_NONE;
+}
+
+AVPixelFormat libraryFormatFor(AVPixelFormat format) {
+  if (hasLibraryNumber(format)) return format;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  if (!d) return AV_PIX_FMT_YUV420P;
+  if (d->flags & AV_PIX_FMT_FLAG_RGB) return AV_PIX_FMT_BGRA;
+  if (d->nb_components <= 2) return AV_PIX_FMT_GRAY8;
+  if (d->log2_chroma_w == 0 && d->log2_chroma_h == 0) return AV_PIX_FMT_YUV444P;
+  if (d->log2_chroma_w == 1 && d->log2_chroma_h == 0) return AV_PIX_FMT_YUV422P;
+  return AV_PIX_FMT_YUV420P;
+}
+
+}  // namespace
+
+CZePictureFitter::~CZePictureFitter() {
+  sws_freeContext(m_scaler);
+  av_frame_free(&m_output);
+}
+
+bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format) {
+  return isOversize(width, height) || !hasLibraryNumber(format);
+}
+
+void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat format,
+                                      int* fittedWidth, int* fittedHeight,
+                                      AVPixelFormat* fittedFormat) {
+  *fittedFormat = libraryFormatFor(format);
+  *fittedWidth = width;
+  *fittedHeight = height;
+  if (!isOversize(width, height)) return;
+  long long longest = std::max(width, height);
+  long long w = static_cast<long long>(width) * ZE_MAX_FRAME_SIZE / longest;
+  long long h = static_cast<long long>(height) * ZE_MAX_FRAME_SIZE / longest;
+  *fittedWidth = std::max<int>(ZE_MIN_FRAME_SIZE, static_cast<int>(w & ~1LL));
+  *fittedHeight = std::max<int>(ZE_MIN_FRAME_SIZE, static_cast<int>(h & ~1LL));
+}
+
+AVFrame* CZePictureFitter::Fit(const AVFrame* source, int width, int height,
+                               AVPixelFormat format) {
+  int w, h;
+  AVPixelFormat f;
+  FittedGeometry(width, height, format, &w, &h, &f);
+  m_scaler = sws_getCachedContext(m_scaler, width, height, format, w, h, f, SWS_BICUBIC, nullptr,
+                                  nullptr, nullptr);
+  if (!m_scaler) return nullptr;
+  if (!m_output || m_output->width != w || m_output->height != h || m_output->format != f) {
+    av_frame_free(&m_output);
+    m_output = av_frame_alloc();
+    if (!m_output) return nullptr;
+    m_output->width = w;
+    m_output->height = h;
+    m_output->format = f;
+    if (av_frame_get_buffer(m_output, 0) < 0) {
+      av_frame_free(&m_output);
+      return nullptr;
+    }
+  }
+  if (sws_scale(m_scaler, source->data, source->linesize, 0, height, m_output->data,
+                m_output->linesize) != h)
+    return nullptr;
+  return m_output;
+}

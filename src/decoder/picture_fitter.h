@@ -1,0 +1,36 @@
+// Brings decoded pictures that a video frame cannot hold to a size and
+// format it can: above the frame size limit (so that 4K sources decode), or
+// in a pixel format the library has no number for (10-bit video, ...).
+#pragma once
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+struct SwsContext;
+
+// Owns its scaler and its output picture, both reused while the geometry
+// stays. Used by the video decoding thread only.
+class CZePictureFitter {
+public:
+  CZePictureFitter() = default;
+  ~CZePictureFitter();
+  CZePictureFitter(const CZePictureFitter&) = delete;
+  CZePictureFitter& operator=(const CZePictureFitter&) = delete;
+
+  // Whether a width x height picture in format needs fitting.
+  static bool NeedsFitting(int width, int height, AVPixelFormat format);
+  // What such a picture becomes: both sides within the limit with the same
+  // shape (even numbers), and a format with a library number: BGRA for RGB
+  // pictures, 8-bit planar YUV with the same chroma layout for the others,
+  // grey for grey.
+  static void FittedGeometry(int width, int height, AVPixelFormat format, int* fittedWidth,
+                             int* fittedHeight, AVPixelFormat* fittedFormat);
+  // source (width x height, format) scaled and converted; owned by this
+  // object until the next call. Null when FFmpeg cannot convert it.
+  AVFrame* Fit(const AVFrame* source, int width, int height, AVPixelFormat format);
+
+private:
+  SwsContext* m_scaler = nullptr;
+  AVFrame* m_output = nullptr;
+};
