@@ -39,3 +39,9 @@
 #include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/muxer/muxer.h>
+#include <duvizeziru/codecs/mpg2_codec.h>
+#include <duvizeziru/codecs/a52_codec.h>
+#include <duvizeziru/codecs/dts_codec.h>
+#include <duvizeziru/codecs/text_codec.h>
+#include <duvizeziru/decoder/decoder_interface.h>
+#include <duvizeziru/decoder/decoder.h>

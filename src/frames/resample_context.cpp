@@ -69,10 +69,12 @@ CZeResampleContext::CZeResampleContext(int inputRate, ZeSampleFormat inputFormat
     m_refused = true;
     return;
   }
-  // Three to eight channels are down-mixed to signed 16-bit stereo first, so
-  // that is what the resampler stage sees.
-  bool mixed = inputChannels >= 3;
-  int stageChannels = std::min(inputChannels, 2);
+  // Three to eight channels going to mono or stereo are down-mixed to signed
+  // 16-bit stereo first, so that is what the resampler stage sees. Output of
+  // three or more channels keeps every channel: folding it to stereo and
+  // back would lose the surrounds.
+  bool mixed = m_downmix = inputChannels >= 3 && outputChannels <= 2;
+  int stageChannels = mixed ? 2 : inputChannels;
   ZeSampleFormat stageFormat = mixed ? ZE_SAMPLE_FMT_S16 : inputFormat;
   if (mixed && ZeDownmixInputFrameBytes(inputFormat, inputChannels) == 0) {
     refuse(stageChannels);
@@ -135,7 +137,7 @@ int CZeResampleContext::outputFrameBytes() const {
 
 int CZeResampleContext::Run(const uint8_t* src, int srcSize, uint8_t* dst, int dstCapacity) {
   if (m_refused || !src || !dst || srcSize < 0 || dstCapacity < 0) return -1;
-  if (m_inputChannels >= 3) {
+  if (m_downmix) {
     if (m_resampler) return runMixedResampled(src, srcSize, dst, dstCapacity);
     return runMixedDirect(src, srcSize, dst, dstCapacity);
   }

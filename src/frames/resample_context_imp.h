@@ -69,6 +69,7 @@ private:
   ZeSampleFormat m_inputFormat;
   int m_inputChannels;
   bool m_refused = false;
+  bool m_downmix = false;  // three or more channels folded to stereo first
   // Down-mixed stereo on its way to the resampler, filled chunk by chunk;
   // allocated on first need and kept.
   std::unique_ptr<uint8_t[]> m_mixBuffer;

@@ -219,6 +219,26 @@ TEST(ResampleContext, SixChannelsTo44100StereoMixThenResample) {
   ZeFreeResampleContext(context);
 }
 
+// 5.1 to 5.1 at another rate keeps every channel where it was: each input
+// channel holds its own level, and each output channel comes out with it.
+TEST(ResampleContext, MultichannelOutputKeepsItsChannels) {
+  const int frames = 4800;
+  const int16_t levels[6] = {1000, -2000, 3000, -4000, 5000, -6000};
+  std::vector<int16_t> input(static_cast<size_t>(frames) * 6);
+  for (int i = 0; i < frames; ++i) {
+    for (int c = 0; c < 6; ++c) input[static_cast<size_t>(i) * 6 + c] = levels[c];
+  }
+  void* context = ZeGetResampleContext(44100, ZE_SAMPLE_FMT_S16, 6, 48000, ZE_SAMPLE_FMT_S16, 6);
+  ASSERT_NE(context, nullptr);
+  std::vector<int16_t> out = resampleInBlocks(context, input, 6, 44100, 1536);
+  ASSERT_GT(out.size(), 6u * 4000);
+  // Past the filter's start-up, every channel holds its own level.
+  for (size_t i = 6 * 100; i < out.size() - 6 * 100; i += 6) {
+    for (int c = 0; c < 6; ++c) ASSERT_NEAR(out[i + c], levels[c], 40) << "channel " << c;
+  }
+  ZeFreeResampleContext(context);
+}
+
 // A 1 kHz tone resampled 44.1 to 48 kHz in blocks keeps its pitch and level,
 // and the blocks lose nothing at their boundaries: the result is sample for
 // sample the one of a single run.
