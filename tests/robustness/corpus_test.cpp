@@ -7,7 +7,9 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <future>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -76,40 +78,42 @@ struct ConversionResult {
   bool outputReadable = false;
 };
 
-// One conversion under a time limit that only a hang reaches. Sources with
-// no picture are refused by a video profile and get an audio profile instead.
-ConversionResult Convert(const std::string& dir, const std::string& name, const std::string& outDir) {
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What convert_corpus.sh wrote about one file.
+ConversionResult ReadResult(const std::string& outDir, const std::string& name) {
   ConversionResult r;
   r.name = name;
-  std::string in = ZeShellQuote(dir + "/" + name);
-  for (const char* profile : {"mkv-h264-aac --size 160x120", "mka"}) {
-    std::string out = outDir + "/" + name + (std::string(profile) == "mka" ? ".mka" : ".mkv");
-    r.output = ZeRunCommand("timeout -k 10 180 " + ZeShellQuote(ZeConverterProgram()) + " convert " + in + " " +
-                                ZeShellQuote(out) + " --profile " + profile + " 2>&1",
-                            &r.status);
-    r.outputExists = ZeFileExists(out);
-    if (r.status == 0) {
-      int probe = -1;
-      ZeRunCommand("ffprobe -v error -show_format " + ZeShellQuote(out) + " >/dev/null 2>&1", &probe);
-      r.outputReadable = probe == 0;
-    }
-    if (r.status != 1 || r.output.find("audio profiles:") == std::string::npos) break;
+  r.output = ReadText(outDir + "/" + name + ".log");
+  std::ifstream in(outDir + "/" + name + ".result");
+  std::string key;
+  int value = 0;
+  while (in >> key >> value) {
+    if (key == "status") r.status = value;
+    if (key == "exists") r.outputExists = value != 0;
+    if (key == "readable") r.outputReadable = value != 0;
   }
   return r;
 }
 
 TEST_F(Corpus, EveryFileConvertsOrFailsWithoutLeavingAnOutput) {
   std::string outDir = std::string(ZE_TEST_BINARY_DIR) + "/corpus-out";
-  ZeRunCommand("rm -rf " + ZeShellQuote(outDir) + " && mkdir -p " + ZeShellQuote(outDir));
-  // Conversions are separate programs: run a few at once to keep this short.
-  const size_t parallel = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  // The conversions run from one script, a few at once: starting each from
+  // this (possibly sanitized, hence large) process would cost more than the
+  // conversions themselves.
+  const unsigned jobs = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  int status = -1;
+  std::string script = std::string(ZE_TEST_DATA_DIR) + "/../robustness/convert_corpus.sh";
+  std::string log = ZeRunCommand(ZeShellQuote(script) + " " + ZeShellQuote(ZeConverterProgram()) + " " +
+                                     ZeShellQuote(s_dir) + " " + ZeShellQuote(outDir) + " " +
+                                     std::to_string(jobs) + " 2>&1",
+                                 &status);
+  ASSERT_EQ(status, 0) << log;
   std::vector<ConversionResult> results;
-  for (size_t first = 0; first < s_files.size(); first += parallel) {
-    std::vector<std::future<ConversionResult>> batch;
-    for (size_t i = first; i < std::min(s_files.size(), first + parallel); ++i)
-      batch.push_back(std::async(std::launch::async, Convert, s_dir, s_files[i], outDir));
-    for (auto& f : batch) results.push_back(f.get());
-  }
+  for (const std::string& name : s_files) results.push_back(ReadResult(outDir, name));
   int converted = 0;
   for (const ConversionResult& r : results) {
     SCOPED_TRACE(r.name + "\n" + r.output);
