@@ -64,7 +64,8 @@ seeds_for() {
     muxer_context_fuzz) seed_blobs "$dir" ;;
     encode_context_fuzz) seed_encode_blobs "$dir" ;;
     subtitle_blend_fuzz) seed_files "$dir" "$data"/codecs/cues.srt ;;
-    spu_colormap_fuzz) seed_files "$dir" "$root"/fuzz/seeds/spu_colormap/* ;;
+    decoder_packet_parsing_fuzz)
+      seed_files "$dir" "$root"/fuzz/seeds/decoder_packet_parsing/* "$data"/codecs/*.dts "$data"/codecs/ac3_stereo.ac3 ;;
     media_file_fuzz)
       # The small fixtures of every container the decoder meets.
       seed_files "$dir" "$data"/decoder_*.mkv "$data"/decoder_*.mpg "$data"/decoder_*.ts \

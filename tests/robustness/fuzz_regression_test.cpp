@@ -55,7 +55,7 @@ TEST(FuzzRegression, MediaFilesDecodeToTheirEnd) {
 // Control sequences whose links point back once made the search go round
 // for ever.
 TEST(FuzzRegression, SpuPacketsEndTheColourMapSearch) {
-  std::vector<std::string> files = FilesIn(RegressionDir("spu_colormap"));
+  std::vector<std::string> files = FilesIn(RegressionDir("decoder_packet_parsing"));
   ASSERT_FALSE(files.empty());
   ZeHangWatch watch;
   for (const std::string& file : files) {
