@@ -45,3 +45,4 @@
 #include <duvizeziru/codecs/text_codec.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/api/decoder_api.h>
