@@ -75,7 +75,8 @@ int CZeDecoder::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
 }
 
 // At the end of the file: the pictures the decoder still holds, one a call;
-// 1 once it holds none.
+// 1 once it holds none. A decoder that fails while draining has nothing more
+// to give: asked again, it fails again, so that is the end of the stream too.
 int CZeDecoder::drainVideo(CZeVideoFrame* frame) {
   AVPacket* empty = AllocPacket();
   if (!empty) return 1;
@@ -83,7 +84,7 @@ int CZeDecoder::drainVideo(CZeVideoFrame* frame) {
   bool keep = false;
   int r = DecodeVideoFrame(frame, empty, keep);
   ReleasePacket(empty);
-  return r;
+  return r < 0 ? 1 : r;
 }
 
 int CZeDecoder::readUntilQueued(ZeStreamKind kind) {

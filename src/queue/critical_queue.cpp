@@ -144,7 +144,11 @@ void CZeCriticalQueue::removeResource() {
 void CZeCriticalQueue::SignalWriteSemaObject(CZeSemaObject* object, bool succeeded) {
   CZeAutoLock lock(m_lock);
   if (!succeeded) {
-    if (object == m_slots[m_writePos]) m_writeSema->Release(1);
+    // The writer gives back the unit it took. A seek that rewound the ring
+    // while the writer held its slot moved the write position away from it;
+    // keeping the unit then would lose one slot per such seek until the
+    // writer blocks for good.
+    if (object == m_slots[m_writePos] || findObjPosition(object) >= 0) m_writeSema->Release(1);
     return;
   }
   if (object != m_slots[m_writePos]) {

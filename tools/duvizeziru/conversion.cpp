@@ -359,6 +359,11 @@ ConversionResult Conversion::run() {
   m_result.seconds = doneSeconds();
   bool finished = m_muxer.finishMuxer();
   if (!finished && m_result.error.empty()) m_result.error = "the output file could not be finished";
+  // A damaged source can decode to nothing an encoder turns into a packet (no
+  // picture, sound shorter than one output sample); a file without a packet
+  // is no conversion, and some containers cannot even be read back then.
+  if (m_result.error.empty() && m_written == 0 && m_audioOutEnd * m_silenceRate < kUnits)
+    m_result.error = "the input gave nothing to encode";
   m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
   m_progress.finish(m_result.seconds, m_written, m_result.ok);
   return m_result;
