@@ -65,8 +65,11 @@ TEST(FuzzRegression, SpuPacketsEndTheColourMapSearch) {
     watch.Start("colour-map search in " + file, std::chrono::seconds(10));
     bool found = ZeFindSpuColormap(packet.data(), static_cast<int>(packet.size()), colormap);
     watch.Stop();
-    if (found)
-      for (int index : colormap) EXPECT_TRUE(index >= 0 && index <= 15);
+    if (found) {
+      for (int index : colormap) {
+        EXPECT_TRUE(index >= 0 && index <= 15);
+      }
+    }
   }
 }
 
