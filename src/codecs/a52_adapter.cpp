@@ -7,13 +7,7 @@
 
 namespace {
 
-constexpr AVChannel U = AV_CHAN_UNUSED;
-constexpr AVChannel L = AV_CHAN_FRONT_LEFT;
-constexpr AVChannel R = AV_CHAN_FRONT_RIGHT;
-constexpr AVChannel C = AV_CHAN_FRONT_CENTER;
-constexpr AVChannel LS = AV_CHAN_SIDE_LEFT;
-constexpr AVChannel RS = AV_CHAN_SIDE_RIGHT;
-constexpr AVChannel LFE = AV_CHAN_LOW_FREQUENCY;
+using namespace ze_channel_roles;
 
 // liba52 gives the LFE group first, then the coded channels in the stream's
 // order (left, centre, right, surrounds). Mono sits in the fifth channel.

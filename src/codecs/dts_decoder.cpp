@@ -7,13 +7,7 @@
 
 namespace {
 
-constexpr AVChannel U = AV_CHAN_UNUSED;
-constexpr AVChannel L = AV_CHAN_FRONT_LEFT;
-constexpr AVChannel R = AV_CHAN_FRONT_RIGHT;
-constexpr AVChannel C = AV_CHAN_FRONT_CENTER;
-constexpr AVChannel LS = AV_CHAN_SIDE_LEFT;
-constexpr AVChannel RS = AV_CHAN_SIDE_RIGHT;
-constexpr AVChannel LFE = AV_CHAN_LOW_FREQUENCY;
+using namespace ze_channel_roles;
 
 // libdca gives its groups centre, left, right, left surround, right
 // surround, LFE, leaving out the channels the stream lacks. The outputs are
