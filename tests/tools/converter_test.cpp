@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Grey thumbnails of pictures, for telling which source picture came out.
 std::vector<unsigned char> greyPictures(const std::string& path, const std::string& select) {
-  std::string raw = ZeTestOutputPath("grey.raw");
+  // Tests run in parallel: each set of pictures gets a file of its own.
+  std::string raw = ZeTestOutputPath("grey_" + std::to_string(std::hash<std::string>()(path + select)) + ".raw");
   int status = 0;
   ZeRunCommand("ffmpeg -v error -y -i " + quote(path) + " -vf \"" + select +
                    "scale=40x30,format=gray\" -fps_mode passthrough -f rawvideo " + quote(raw),
@@ -264,6 +266,59 @@ TEST(Converter, AudioOnlyProfilesAndInfoJson) {
   EXPECT_EQ(s["kind_index"], 0);
   EXPECT_EQ(s["sample_rate"], 44100);
   EXPECT_NEAR(j["length_seconds"].get<double>(), 2.04, 0.1);
+}
+
+// Subtitles burnt in change the picture only in the bottom band, and only
+// while a subtitle shows (the demo sample's first one runs 0.5 s to 2.0 s).
+TEST(Converter, BurntSubtitlesShowInTheBottomBand) {
+  std::string sample = ZeTestDataPath("demo-sample.mkv");
+  std::string plain = ZeTestOutputPath("plain.mp4");
+  std::string burnt = ZeTestOutputPath("burnt.mp4");
+  ASSERT_EQ(cli("convert " + quote(sample) + " " + quote(plain) + " --size 720x480 --progress none").status, 0);
+  CliRun r = cli("convert " + quote(sample) + " " + quote(burnt) +
+                 " --size 720x480 --burn-subtitles --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Grey 40x30 thumbnails of the picture at 1 s (subtitle shown) and 3.9 s
+  // (none shown): rows 25..29 are the bottom sixth of the picture.
+  auto at = [&](const std::string& path, const char* frame) {
+    return greyPictures(path, std::string("select=eq(n\\,") + frame + "),");
+  };
+  std::vector<unsigned char> plain1 = at(plain, "30"), burnt1 = at(burnt, "30");
+  std::vector<unsigned char> plain2 = at(plain, "116"), burnt2 = at(burnt, "116");
+  ASSERT_EQ(plain1.size(), 1200u);
+  ASSERT_EQ(burnt1.size(), 1200u);
+  double band = 0, above = 0, later = 0;
+  for (int i = 0; i < 1200; ++i) {
+    double d = std::abs(int(plain1[i]) - int(burnt1[i]));
+    (i / 40 >= 25 ? band : above) += d;
+    later += std::abs(int(plain2[i]) - int(burnt2[i]));
+  }
+  EXPECT_GT(band / 200, 2.0) << "the subtitle shows in the bottom band";
+  EXPECT_LT(above / 1000, 1.0) << "nothing else changes";
+  EXPECT_LT(later / 1200, 1.0) << "no subtitle once it has ended";
+}
+
+// Ctrl-C finishes the output: the file is playable up to that point and the
+// converter exits with 130.
+TEST(Converter, InterruptFinishesAPlayableFile) {
+  std::string source = ZeTestOutputPath("long_source.mkv");
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
+               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2 " + quote(source), &status);
+  ASSERT_EQ(status, 0);
+  std::string out = ZeTestOutputPath("interrupted.mkv");
+  std::string command = "( " + program() + " convert " + quote(source) + " " + quote(out) +
+                        " --profile mkv-h264-aac --progress none & pid=$!; sleep 1.5; kill -INT $pid; "
+                        "wait $pid; echo \"exit=$?\" ) 2>&1";
+  std::string output = ZeRunCommand(command, &status);
+  EXPECT_NE(output.find("exit=130"), std::string::npos) << output;
+  EXPECT_NE(output.find("interrupted"), std::string::npos) << output;
+  json p = probe(out);
+  const json* v = streamOf(p, "video");
+  ASSERT_TRUE(v) << output;
+  double frames = num(*v, "nb_read_frames");
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(frames, 60 * 25) << "stopped before the end";
 }
 
 }  // namespace
