@@ -321,4 +321,18 @@ TEST(Converter, InterruptFinishesAPlayableFile) {
   EXPECT_LT(frames, 60 * 25) << "stopped before the end";
 }
 
+// A film converted to an audio profile gives its sound alone, whole; the
+// pictures it does not need are decoded and dropped as they come.
+TEST(Converter, FilmToAudioProfileKeepsTheWholeSound) {
+  std::string out = ZeTestOutputPath("film.mp3");
+  CliRun r = cli("convert " + quote(ZeTestDataPath("demo-sample.mkv")) + " " + quote(out) +
+                 " --profile mp3 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = probe(out);
+  ASSERT_EQ(p["streams"].size(), 1u) << p.dump();
+  const json* a = streamOf(p, "audio");
+  ASSERT_TRUE(a);
+  EXPECT_NEAR(num(*a, "duration"), 4.0, 0.1);
+}
+
 }  // namespace

@@ -128,15 +128,18 @@ Conversion::~Conversion() {
   if (m_subtitle) m_subtitle->SignalSemaSucceed();
 }
 
+// A kind the output does not take is still pulled and given straight back:
+// left alone, its decoding thread would stop at a full queue while the other
+// threads kept filing its packets, without bound, for the rest of the file.
 CZeVideoFrame* Conversion::fetchVideo() {
-  if (m_videoEnded || !m_videoIn || !m_videoOut) return nullptr;
+  if (m_videoEnded || !m_videoIn) return nullptr;
   CZeVideoFrame* f = m_decoder.GetNextVideoFrame();
   if (!f) m_videoEnded = true;
   return f;
 }
 
 CZeAudioFrame* Conversion::fetchAudio() {
-  if (m_audioEnded || !m_audioIn || !m_audioOut) return nullptr;
+  if (m_audioEnded || !m_audioIn) return nullptr;
   CZeAudioFrame* f = m_decoder.GetNextAudioFrame();
   if (!f) m_audioEnded = true;
   return f;
@@ -231,6 +234,10 @@ void Conversion::writeHeldUntil(int64_t limit) {
 }
 
 void Conversion::processVideo(CZeVideoFrame* frame) {
+  if (!m_videoOut) {
+    frame->SignalSemaSucceed();
+    return;
+  }
   int64_t ts = frame->GetTimestamp();
   if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
   if (m_held) writeHeldUntil(ts);
@@ -243,6 +250,7 @@ void Conversion::processVideo(CZeVideoFrame* frame) {
 }
 
 void Conversion::processAudio(CZeAudioFrame* frame) {
+  if (!m_audioOut) return;
   int64_t ts = frame->GetTimestamp();
   int rate = frame->GetSampleRate();
   int frameBytes = frame->GetChannel() * bytesPerSample(frame->GetSampleFormat());
@@ -323,8 +331,8 @@ ConversionResult Conversion::run() {
   if (start > 0) {
     m_t0 = start;
   } else {
-    int64_t v = m_pendingVideo ? m_pendingVideo->GetTimestamp() : ZE_NOPTS_VALUE;
-    int64_t a = m_pendingAudio ? m_pendingAudio->GetTimestamp() : ZE_NOPTS_VALUE;
+    int64_t v = m_videoOut && m_pendingVideo ? m_pendingVideo->GetTimestamp() : ZE_NOPTS_VALUE;
+    int64_t a = m_audioOut && m_pendingAudio ? m_pendingAudio->GetTimestamp() : ZE_NOPTS_VALUE;
     m_t0 = v == ZE_NOPTS_VALUE ? (a == ZE_NOPTS_VALUE ? 0 : a) : (a == ZE_NOPTS_VALUE ? v : std::min(v, a));
   }
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
@@ -334,6 +342,9 @@ ConversionResult Conversion::run() {
   m_progress = ProgressReporter(m_options.progress, total);
 
   while (!g_stopConversion.load()) {
+    bool videoOutDone = !m_videoOut || m_videoDone || (m_videoEnded && !m_pendingVideo);
+    bool audioOutDone = !m_audioOut || m_audioDone || (m_audioEnded && !m_pendingAudio);
+    if (videoOutDone && audioOutDone) break;
     bool videoNext = m_pendingVideo && !m_videoDone;
     bool audioNext = m_pendingAudio && !m_audioDone;
     if (videoNext && audioNext) {
