@@ -1,10 +1,5 @@
-// Feeds arbitrary bytes, in packets of every size, through the A52
-// decoder, with flushes; the output buffer is exactly as large as the
-// decoder says it must be, so any overrun shows.
-#include <vector>
-
+// Arbitrary bytes through the A52 decoder (see ZeFuzzAudioDecoder).
 #include <duvizeziru/codecs/a52_codec.h>
-
 #include <duvizeziru/core/log.h>
 
 #include "builtin_codec_fuzz_input.h"
@@ -16,26 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZeFuzzContext context(AV_CODEC_ID_AC3);
-  if (!context.Get() || ZeOpenA52Codec(context.Get()) != 0) return 0;
-  std::vector<short> samples(49152 / sizeof(short));
-  ZeFuzzPackets packets(data, size);
-  bool flush = false;
-  while (AVPacket* packet = packets.Next(&flush)) {
-    if (flush) ZeFlushA52Codec(context.Get());
-    uint8_t* start = packet->data;
-    while (packet->size > 0) {
-      int produced = static_cast<int>(samples.size() * sizeof(short));
-      int used = ZeDecodeA52Codec(context.Get(), samples.data(), &produced, packet);
-      if (used <= 0 || produced < 0 || produced > static_cast<int>(samples.size() * sizeof(short))) {
-        if (used <= 0) break;
-        __builtin_trap();
-      }
-      packet->data += used;
-      packet->size -= used;
-    }
-    packet->data = start;
-  }
-  ZeCloseA52Codec(context.Get());
-  return 0;
+  static const ZeFuzzAudioCodec codec = {AV_CODEC_ID_AC3, ZeOpenA52Codec, ZeDecodeA52Codec,
+                                         ZeFlushA52Codec, ZeCloseA52Codec};
+  return ZeFuzzAudioDecoder(codec, data, size);
 }

@@ -3,6 +3,8 @@
 // every way) and every tenth packet or so is preceded by a flush.
 #pragma once
 
+#include <vector>
+
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -60,3 +62,39 @@ public:
 private:
   AVCodecContext* m_context;
 };
+
+// The entry points of one built-in audio decoder.
+struct ZeFuzzAudioCodec {
+  AVCodecID id;
+  int (*open)(AVCodecContext*);
+  int (*decode)(AVCodecContext*, short*, int*, AVPacket*);
+  int (*flush)(AVCodecContext*);
+  int (*close)(AVCodecContext*);
+};
+
+// Feeds the input, in packets of every size and with flushes, through an
+// audio decoder whose output buffer is exactly as large as the decoder says
+// it must be, so any overrun shows.
+inline int ZeFuzzAudioDecoder(const ZeFuzzAudioCodec& codec, const uint8_t* data, size_t size) {
+  ZeFuzzContext context(codec.id);
+  if (!context.Get() || codec.open(context.Get()) != 0) return 0;
+  std::vector<short> samples(49152 / sizeof(short));
+  const int capacity = static_cast<int>(samples.size() * sizeof(short));
+  ZeFuzzPackets packets(data, size);
+  bool flush = false;
+  while (AVPacket* packet = packets.Next(&flush)) {
+    if (flush) codec.flush(context.Get());
+    uint8_t* start = packet->data;
+    while (packet->size > 0) {
+      int produced = capacity;
+      int used = codec.decode(context.Get(), samples.data(), &produced, packet);
+      if (used <= 0) break;
+      if (produced < 0 || produced > capacity) __builtin_trap();
+      packet->data += used;
+      packet->size -= used;
+    }
+    packet->data = start;
+  }
+  codec.close(context.Get());
+  return 0;
+}
