@@ -171,13 +171,7 @@ std::string CaseName(const testing::TestParamInfo<StreamCase>& info) {
   return name;
 }
 
-constexpr AVChannel U = AV_CHAN_UNUSED;
-constexpr AVChannel L = AV_CHAN_FRONT_LEFT;
-constexpr AVChannel R = AV_CHAN_FRONT_RIGHT;
-constexpr AVChannel C = AV_CHAN_FRONT_CENTER;
-constexpr AVChannel LS = AV_CHAN_SIDE_LEFT;
-constexpr AVChannel RS = AV_CHAN_SIDE_RIGHT;
-constexpr AVChannel LFE = AV_CHAN_LOW_FREQUENCY;
+using namespace ze_channel_roles;
 
 class AudioStreams : public testing::TestWithParam<StreamCase> {};
 
