@@ -1,6 +1,6 @@
 // The installed tree as a host's build sees it: installed into a fresh prefix,
 // a small program builds against it through pkg-config and through CMake's
-// find_package.
+// find_package, and the installed converter finds its library by itself.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -125,6 +125,27 @@ TEST_F(InstalledTree, HostProjectBuildsWithFindPackage) {
   out = ZeRunCommand("'" + build + "/host' 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, kExpectedOutput);
+}
+
+TEST_F(InstalledTree, ConverterFindsItsLibraryWithoutHelp) {
+#ifndef ZE_TEST_HAS_CONVERTER
+  GTEST_SKIP() << "the converter is not part of this build";
+#endif
+  ASSERT_EQ(s_status, 0) << s_log;
+  std::string program = s_prefix + "/bin/duvizeziru";
+  std::string dynamic = ZeRunCommand("readelf -d '" + program + "' 2>&1");
+  EXPECT_NE(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+  EXPECT_NE(dynamic.find("[$ORIGIN/../" + std::string(ZE_INSTALL_LIBDIR) + "]"),
+            std::string::npos)
+      << dynamic;
+  std::string resolved = ZeRunCommand("env -u LD_LIBRARY_PATH ldd '" + program + "' 2>&1");
+  EXPECT_NE(resolved.find("libduvizeziru.so." + std::to_string(DUVIZEZIRU_VERSION_MAJOR) +
+                          " => " + s_prefix + "/"),
+            std::string::npos)
+      << resolved;
+  int status = -1;
+  std::string out = ZeRunCommand("env -u LD_LIBRARY_PATH '" + program + "' profiles 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
 }
 
 }  // namespace
