@@ -13,28 +13,57 @@
 
 namespace {
 
+// -3 dB: the level of a centre, surround or back channel in its side.
+constexpr double kMinus3dB = 0.70710678118654752;
+// A back-centre channel is shared by both sides: -6 dB to each.
+constexpr double kSharedBack = 0.5;
+
+struct ZeMixInput {
+  int channel;  // position in the library's order
+  double level;
+};
+
 // The channels that feed each side, by position in the library's order:
 //   3 FL FR BC            4 FL FR FC BC          5 FL FR FC SL SR
 //   6 FL FR FC LFE SL SR  7 FL FR FC LFE BC SL SR
 //   8 FL FR FC LFE BL BR SL SR
-// A channel shared by both sides (FC, BC) counts fully on each.
+// LFE feeds neither side.
 struct ZeMixRoles {
   int count;
-  int left[4];
-  int right[4];
+  ZeMixInput left[4];
+  ZeMixInput right[4];
 };
 
+constexpr double C = kMinus3dB, B = kSharedBack;
 constexpr ZeMixRoles kRoles[9] = {
     {0, {}, {}},
     {0, {}, {}},
     {0, {}, {}},
-    {2, {0, 2}, {1, 2}},
-    {3, {0, 2, 3}, {1, 2, 3}},
-    {3, {0, 2, 3}, {1, 2, 4}},
-    {3, {0, 2, 4}, {1, 2, 5}},
-    {4, {0, 2, 5, 4}, {1, 2, 6, 4}},
-    {4, {0, 2, 6, 4}, {1, 2, 7, 5}},
+    {2, {{0, 1}, {2, B}}, {{1, 1}, {2, B}}},
+    {3, {{0, 1}, {2, C}, {3, B}}, {{1, 1}, {2, C}, {3, B}}},
+    {3, {{0, 1}, {2, C}, {3, C}}, {{1, 1}, {2, C}, {4, C}}},
+    {3, {{0, 1}, {2, C}, {4, C}}, {{1, 1}, {2, C}, {5, C}}},
+    {4, {{0, 1}, {2, C}, {4, B}, {5, C}}, {{1, 1}, {2, C}, {4, B}, {6, C}}},
+    {4, {{0, 1}, {2, C}, {4, C}, {6, C}}, {{1, 1}, {2, C}, {5, C}, {7, C}}},
 };
+
+// Each side's levels divided by their sum: a side never exceeds its loudest
+// input, so the mix cannot clip.
+struct ZeSideWeights {
+  int channel[4];
+  double weight[4];
+};
+
+ZeSideWeights normalised(const ZeMixInput* inputs, int count) {
+  double sum = 0;
+  for (int k = 0; k < count; ++k) sum += inputs[k].level;
+  ZeSideWeights w{};
+  for (int k = 0; k < count; ++k) {
+    w.channel[k] = inputs[k].channel;
+    w.weight[k] = inputs[k].level / sum;
+  }
+  return w;
+}
 
 // Readers bring one sample to the signed 16-bit range the way FFmpeg's own
 // sample conversion does.
@@ -84,33 +113,67 @@ struct ReadDbl {
 };
 
 // The destination may be any byte address, so samples are stored bytewise.
-inline void putClipped(uint8_t* dst, int v) {
-  int16_t sample = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+// Rounding is to nearest, as the vector path rounds.
+inline void putRounded(uint8_t* dst, double v) {
+  long r = lrint(v);
+  int16_t sample = static_cast<int16_t>(std::clamp(r, -32768L, 32767L));
   memcpy(dst, &sample, 2);
+}
+
+template <int N>
+double mixSide(const ZeSideWeights& side, const int* samples) {
+  double v = 0;
+  for (int k = 0; k < kRoles[N].count; ++k) v += samples[side.channel[k]] * side.weight[k];
+  return v;
 }
 
 template <int N, class Reader>
 void mixFrames(const uint8_t* src, int frames, uint8_t* dst) {
-  constexpr ZeMixRoles roles = kRoles[N];
+  const ZeSideWeights left = normalised(kRoles[N].left, kRoles[N].count);
+  const ZeSideWeights right = normalised(kRoles[N].right, kRoles[N].count);
+  int samples[N];
   for (int f = 0; f < frames; ++f) {
-    int first = f * N;
-    int left = 0;
-    int right = 0;
-    for (int k = 0; k < roles.count; ++k) {
-      left += Reader::Get(src, first + roles.left[k]);
-      right += Reader::Get(src, first + roles.right[k]);
-    }
-    putClipped(dst + 4 * f, left);
-    putClipped(dst + 4 * f + 2, right);
+    for (int c = 0; c < N; ++c) samples[c] = Reader::Get(src, f * N + c);
+    putRounded(dst + 4 * f, mixSide<N>(left, samples));
+    putRounded(dst + 4 * f + 2, mixSide<N>(right, samples));
   }
 }
 
 #ifdef __SSE2__
+// The four 32-bit lanes of x as two pairs of doubles.
+inline void widen(__m128i x, __m128d& low, __m128d& high) {
+  low = _mm_cvtepi32_pd(x);
+  high = _mm_cvtepi32_pd(_mm_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+// One side of four frames, summed in the scalar mixer's order so that both
+// give the same samples; rounded to nearest.
+inline __m128i mixSideSse2(__m128i front, __m128i centre, __m128i surround,
+                           const ZeSideWeights& w) {
+  const __m128d w0 = _mm_set1_pd(w.weight[0]);
+  const __m128d w1 = _mm_set1_pd(w.weight[1]);
+  const __m128d w2 = _mm_set1_pd(w.weight[2]);
+  __m128d f[2], c[2], s[2];
+  widen(front, f[0], f[1]);
+  widen(centre, c[0], c[1]);
+  widen(surround, s[0], s[1]);
+  __m128i half[2];
+  for (int h = 0; h < 2; ++h) {
+    __m128d v = _mm_add_pd(_mm_mul_pd(f[h], w0), _mm_mul_pd(c[h], w1));
+    half[h] = _mm_cvtpd_epi32(_mm_add_pd(v, _mm_mul_pd(s[h], w2)));
+  }
+  return _mm_unpacklo_epi64(half[0], half[1]);
+}
+
+inline __m128i lowHalves(__m128i pairs) { return _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16); }
+inline __m128i highHalves(__m128i pairs) { return _mm_srai_epi32(pairs, 16); }
+
 // Signed 16-bit 5.1, the common multichannel case, four frames at a time.
 // Each frame is three 32-bit pairs: front (FL FR), centre (FC LFE) and
-// surround (SL SR); the pairs are gathered across frames, widened, summed
-// and packed back with saturation, which is the clip.
+// surround (SL SR); the pairs are gathered across frames and widened.
 int mixSixS16Sse2(const uint8_t* src, int frames, uint8_t* dst) {
+  const ZeSideWeights left = normalised(kRoles[6].left, kRoles[6].count);
+  const ZeSideWeights right = normalised(kRoles[6].right, kRoles[6].count);
   int f = 0;
   for (; f + 4 <= frames; f += 4) {
     const uint8_t* in = src + 12 * f;
@@ -125,12 +188,10 @@ int mixSixS16Sse2(const uint8_t* src, int frames, uint8_t* dst) {
     __m128i surround = _mm_castps_si128(_mm_shuffle_ps(u, v, _MM_SHUFFLE(2, 0, 2, 0)));
     __m128 w = _mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1));
     __m128 x = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3));
-    __m128i centre = _mm_castps_si128(_mm_shuffle_ps(w, x, _MM_SHUFFLE(2, 0, 2, 0)));
-    __m128i fc = _mm_srai_epi32(_mm_slli_epi32(centre, 16), 16);
-    __m128i left = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(front, 16), 16),
-                                 _mm_srai_epi32(_mm_slli_epi32(surround, 16), 16));
-    __m128i right = _mm_add_epi32(_mm_srai_epi32(front, 16), _mm_srai_epi32(surround, 16));
-    __m128i packed = _mm_packs_epi32(_mm_add_epi32(left, fc), _mm_add_epi32(right, fc));
+    __m128i fc = lowHalves(_mm_castps_si128(_mm_shuffle_ps(w, x, _MM_SHUFFLE(2, 0, 2, 0))));
+    __m128i l = mixSideSse2(lowHalves(front), fc, lowHalves(surround), left);
+    __m128i r = mixSideSse2(highHalves(front), fc, highHalves(surround), right);
+    __m128i packed = _mm_packs_epi32(l, r);
     __m128i stereo = _mm_unpacklo_epi16(packed, _mm_srli_si128(packed, 8));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * f), stereo);
   }

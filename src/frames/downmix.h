@@ -6,10 +6,11 @@
 
 #include <duvizeziru/core/sample_format.h>
 
-// Each output side is the sum of its front, centre and surround/back
-// channels, converted to signed 16-bit first and clipped, never scaled down;
-// LFE is not used. Any of our sample formats is read: it is brought to
-// signed 16-bit (as FFmpeg converts) before mixing.
+// Each output side mixes its front channel at full level, the centre and
+// the side's surround or back channels at -3 dB and a back-centre at -6 dB,
+// divided by the sum of those levels so that no input can clip; LFE is not
+// used. Samples are rounded to nearest. Any of our sample formats is read:
+// it is brought to signed 16-bit (as FFmpeg converts) before mixing.
 //
 // Reads frames * channels samples from src, writes frames * 2 samples (4 bytes
 // each frame, any alignment) to dst.

@@ -182,7 +182,8 @@ TEST(ResampleContext, AdjustKeepsAMatchingContextAndReplacesAnother) {
 }
 
 // 48 kHz 5.1 to 44.1 kHz stereo is the down-mix followed by resampling the
-// mixed stereo; the ffmpeg CLI, doing the same sums and the same resampling,
+// mixed stereo; the ffmpeg CLI, mixing at the same levels (front 1, centre
+// and surround 0.7071, over their sum 2.4142) and resampling the same way,
 // agrees with what comes out.
 TEST(ResampleContext, SixChannelsTo44100StereoMixThenResample) {
   std::vector<int16_t> input = readRawS16(ZeTestDataPath("audio_tones_51_48k.s16"));
@@ -192,10 +193,11 @@ TEST(ResampleContext, SixChannelsTo44100StereoMixThenResample) {
   std::vector<int16_t> ours = resampleInBlocks(context, input, 6, 48000, 1536);
   appendTail(context, ours);
 
+  const double sum = 1 + 2 * M_SQRT1_2;
   std::vector<int16_t> mixed;
   for (size_t i = 0; i < input.size(); i += 6) {
-    mixed.push_back(static_cast<int16_t>(input[i] + input[i + 2] + input[i + 4]));
-    mixed.push_back(static_cast<int16_t>(input[i + 1] + input[i + 2] + input[i + 5]));
+    mixed.push_back(static_cast<int16_t>(lround((input[i] + M_SQRT1_2 * input[i + 2] + M_SQRT1_2 * input[i + 4]) / sum)));
+    mixed.push_back(static_cast<int16_t>(lround((input[i + 1] + M_SQRT1_2 * input[i + 2] + M_SQRT1_2 * input[i + 5]) / sum)));
   }
   void* stereo = ZeGetResampleContext(48000, ZE_SAMPLE_FMT_S16, 2, 44100, ZE_SAMPLE_FMT_S16, 2);
   std::vector<int16_t> viaStereo = resampleInBlocks(stereo, mixed, 2, 48000, 1536);
@@ -206,7 +208,8 @@ TEST(ResampleContext, SixChannelsTo44100StereoMixThenResample) {
   int status = -1;
   ZeRunCommand("ffmpeg -nostdin -hide_banner -loglevel error -y -f s16le -ar 48000 "
                "-ch_layout '5.1(side)' -i '" + ZeTestDataPath("audio_tones_51_48k.s16") +
-                   "' -af 'pan=stereo|c0=c0+c2+c4|c1=c1+c2+c5,aresample=44100:filter_size=16:"
+                   "' -af 'pan=stereo|c0=0.414214*c0+0.292893*c2+0.292893*c4|"
+                   "c1=0.414214*c1+0.292893*c2+0.292893*c5,aresample=44100:filter_size=16:"
                    "phase_shift=10:linear_interp=0:cutoff=0.8' -f s16le '" + reference + "'",
                &status);
   ASSERT_EQ(status, 0);
@@ -214,7 +217,9 @@ TEST(ResampleContext, SixChannelsTo44100StereoMixThenResample) {
   ASSERT_EQ(theirs.size(), ours.size());
   int worst = 0;
   for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, abs(ours[i] - theirs[i]));
-  EXPECT_LE(worst, 1);
+  // The mix is rounded to 16 bits before resampling and the resampled value
+  // again: within a step of rounding each.
+  EXPECT_LE(worst, 2);
   ZeFreeResampleContext(stereo);
   ZeFreeResampleContext(context);
 }
@@ -356,11 +361,12 @@ TEST(ResampleContext, DownmixOnlyOutputIsBoundedToo) {
   std::vector<int16_t> out = ZeGetSamples<int16_t>(frame);
   total += static_cast<int>(out.size() / 2);
   EXPECT_EQ(total, frames + 1);
-  // FL 1, FR 2, BC 3 (each step of 8-bit is 256): left 1+3, right 2+3.
-  EXPECT_EQ(out[0], 4 * 256);
-  EXPECT_EQ(out[1], 5 * 256);
-  EXPECT_EQ(out[out.size() - 2], 72 * 256);
-  EXPECT_EQ(out.back(), 72 * 256);
+  // FL 1, FR 2, BC 3 (each step of 8-bit is 256), back-centre at half level
+  // over the levels' sum 1.5: left (1 + 1.5) / 1.5, right (2 + 1.5) / 1.5.
+  EXPECT_EQ(out[0], 427);
+  EXPECT_EQ(out[1], 597);
+  EXPECT_EQ(out[out.size() - 2], 6144);  // BC 72 alone: 36 / 1.5
+  EXPECT_EQ(out.back(), 6144);
   ZeFreeResampleContext(context);
 }
 

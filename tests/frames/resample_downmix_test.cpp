@@ -1,7 +1,11 @@
-// The stereo down-mix of three to eight channels, by channel role.
+// The stereo down-mix of three to eight channels, by channel role: front at
+// full level, centre and surround/back at -3 dB, back-centre at -6 dB, each
+// side divided by the sum of its levels.
 #include <gtest/gtest.h>
 
 #include <string.h>
+
+#include <math.h>
 
 #include <algorithm>
 #include <vector>
@@ -26,13 +30,15 @@ struct DownmixCase {
   int16_t right;
 };
 
+// Worked by hand from the levels, e.g. six channels:
+// left (1000 + 0.7071 * 100 + 0.7071 * 50) / 2.4142 = 458.2.
 const DownmixCase kCases[] = {
-    {3, {FL, FR, BC}, FL + BC, FR + BC},
-    {4, {FL, FR, FC, BC}, FL + FC + BC, FR + FC + BC},
-    {5, {FL, FR, FC, SL, SR}, 1150, -40},
-    {6, {FL, FR, FC, LFE, SL, SR}, 1150, -40},
-    {7, {FL, FR, FC, LFE, BC, SL, SR}, FL + FC + SL + BC, FR + FC + SR + BC},
-    {8, {FL, FR, FC, LFE, BL, BR, SL, SR}, FL + FC + SL + BL, FR + FC + SR + BR},
+    {3, {FL, FR, BC}, 677, -123},
+    {4, {FL, FR, FC, BC}, 492, -52},
+    {5, {FL, FR, FC, SL, SR}, 458, -36},
+    {6, {FL, FR, FC, LFE, SL, SR}, 458, -36},
+    {7, {FL, FR, FC, LFE, BC, SL, SR}, 385, -25},
+    {8, {FL, FR, FC, LFE, BL, BR, SL, SR}, 359, -30},
 };
 
 // Runs whole frames through a context that down-mixes without resampling.
@@ -69,18 +75,20 @@ TEST(ResampleDownmix, SixChannelBlockShrinksToAThird) {
   EXPECT_EQ(stereo.GetSampleRate(), 48000);
   std::vector<int16_t> mixed = ZeGetSamples<int16_t>(stereo);
   for (size_t i = 0; i < mixed.size(); i += 2) {
-    ASSERT_EQ(mixed[i], 1150);
-    ASSERT_EQ(mixed[i + 1], -40);
+    ASSERT_EQ(mixed[i], 458);
+    ASSERT_EQ(mixed[i + 1], -36);
   }
   EXPECT_EQ(frame.GetDataSize(), 1200);  // the source is untouched
   EXPECT_EQ(frame.GetChannel(), 6);
   ZeFreeResampleContext(context);
 }
 
-TEST(ResampleDownmix, SumsClipInsteadOfWrapping) {
+// Every channel at full scale stays at full scale: the levels are
+// normalised, so the loudest input cannot clip.
+TEST(ResampleDownmix, FullScaleInputNeverClips) {
   for (const DownmixCase& c : kCases) {
-    std::vector<int16_t> loud(c.channels, 30000);
-    std::vector<int16_t> quiet(c.channels, -30000);
+    std::vector<int16_t> loud(c.channels, 32767);
+    std::vector<int16_t> quiet(c.channels, -32768);
     std::vector<int16_t> both = loud;
     both.insert(both.end(), quiet.begin(), quiet.end());
     std::vector<int16_t> stereo = downmix(c.channels, both);
@@ -90,13 +98,39 @@ TEST(ResampleDownmix, SumsClipInsteadOfWrapping) {
 }
 
 // Long blocks of loud, varied samples (the mixer works on several frames at
-// a time where it can): every frame is its sides' sums, clipped.
-TEST(ResampleDownmix, LongBlocksMatchTheSumsFrameByFrame) {
-  // Positions of each side's channels, by the layouts named above.
-  const std::vector<std::vector<int>> leftOf = {
-      {}, {}, {}, {0, 2}, {0, 2, 3}, {0, 2, 3}, {0, 2, 4}, {0, 2, 4, 5}, {0, 2, 4, 6}};
-  const std::vector<std::vector<int>> rightOf = {
-      {}, {}, {}, {1, 2}, {1, 2, 3}, {1, 2, 4}, {1, 2, 5}, {1, 2, 4, 6}, {1, 2, 5, 7}};
+// a time where it can): every frame is its sides' level-weighted mean,
+// rounded to nearest.
+TEST(ResampleDownmix, LongBlocksMatchTheWeightedMeanFrameByFrame) {
+  struct Input {
+    int channel;
+    double level;
+  };
+  const double c = M_SQRT1_2;
+  // Each side's channels and levels, by the layouts named above.
+  const std::vector<std::vector<Input>> leftOf = {
+      {}, {}, {},
+      {{0, 1}, {2, 0.5}},
+      {{0, 1}, {2, c}, {3, 0.5}},
+      {{0, 1}, {2, c}, {3, c}},
+      {{0, 1}, {2, c}, {4, c}},
+      {{0, 1}, {2, c}, {4, 0.5}, {5, c}},
+      {{0, 1}, {2, c}, {4, c}, {6, c}}};
+  const std::vector<std::vector<Input>> rightOf = {
+      {}, {}, {},
+      {{1, 1}, {2, 0.5}},
+      {{1, 1}, {2, c}, {3, 0.5}},
+      {{1, 1}, {2, c}, {4, c}},
+      {{1, 1}, {2, c}, {5, c}},
+      {{1, 1}, {2, c}, {4, 0.5}, {6, c}},
+      {{1, 1}, {2, c}, {5, c}, {7, c}}};
+  auto mean = [](const std::vector<Input>& side, const int16_t* frame) {
+    double sum = 0, levels = 0;
+    for (const Input& in : side) {
+      sum += in.level * frame[in.channel];
+      levels += in.level;
+    }
+    return static_cast<int16_t>(lround(sum / levels));
+  };
   uint32_t seed = 12345;
   for (int channels = 3; channels <= 8; ++channels) {
     const int frames = 1003;
@@ -108,11 +142,9 @@ TEST(ResampleDownmix, LongBlocksMatchTheSumsFrameByFrame) {
     std::vector<int16_t> stereo = downmix(channels, samples);
     ASSERT_EQ(stereo.size(), 2u * frames);
     for (int f = 0; f < frames; ++f) {
-      int left = 0, right = 0;
-      for (int c : leftOf[channels]) left += samples[f * channels + c];
-      for (int c : rightOf[channels]) right += samples[f * channels + c];
-      ASSERT_EQ(stereo[2 * f], std::clamp(left, -32768, 32767)) << channels << " ch, frame " << f;
-      ASSERT_EQ(stereo[2 * f + 1], std::clamp(right, -32768, 32767)) << channels << " ch, frame " << f;
+      const int16_t* frame = &samples[static_cast<size_t>(f) * channels];
+      ASSERT_EQ(stereo[2 * f], mean(leftOf[channels], frame)) << channels << " ch, frame " << f;
+      ASSERT_EQ(stereo[2 * f + 1], mean(rightOf[channels], frame)) << channels << " ch, frame " << f;
     }
   }
 }
@@ -121,8 +153,8 @@ TEST(ResampleDownmix, LongBlocksMatchTheSumsFrameByFrame) {
 // Values are multiples of 256 so that 8-bit input holds them exactly.
 TEST(ResampleDownmix, EveryInputFormatIsBroughtToSigned16First) {
   const std::vector<int> values = {2560, -512, 256, 256, 512, 768};  // FL FR FC LFE SL SR
-  const int16_t left = 2560 + 256 + 512;
-  const int16_t right = -512 + 256 + 768;
+  const int16_t left = 1285;   // (2560 + 0.7071 * (256 + 512)) / 2.4142
+  const int16_t right = 88;    // (-512 + 0.7071 * (256 + 768)) / 2.4142
   for (ZeSampleFormat format : {ZE_SAMPLE_FMT_U8, ZE_SAMPLE_FMT_S16, ZE_SAMPLE_FMT_S32,
                                 ZE_SAMPLE_FMT_FLT, ZE_SAMPLE_FMT_DBL}) {
     CZeAudioFrame frame(48000, format, 6, nullptr);
@@ -158,8 +190,8 @@ TEST(ResampleDownmix, FloatSixChannelsToFloatStereo) {
   ASSERT_TRUE(frame.Resample(context));
   std::vector<float> stereo = ZeGetSamples<float>(frame);
   ASSERT_EQ(stereo.size(), 128u);
-  EXPECT_NEAR(stereo[0], 0.25f + 0.0625f + 0.03125f, 1.0 / 32768);
-  EXPECT_NEAR(stereo[1], -0.125f + 0.0625f, 1.0 / 32768);
+  EXPECT_NEAR(stereo[0], (0.25 + M_SQRT1_2 * (0.0625 + 0.03125)) / (1 + 2 * M_SQRT1_2), 1.0 / 32768);
+  EXPECT_NEAR(stereo[1], (-0.125 + M_SQRT1_2 * 0.0625) / (1 + 2 * M_SQRT1_2), 1.0 / 32768);
   ZeFreeResampleContext(context);
 }
 
