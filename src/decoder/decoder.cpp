@@ -8,6 +8,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "core/path_limit.h"
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
 #include "decoder/decoder_threads.h"
@@ -67,14 +68,13 @@ CZeDecoder::~CZeDecoder() {
 }
 
 int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
-  size_t units = ZeWStrLen(path);
   std::string utf8 = ZeUtf16ToUtf8(path);
-  if (units == 0 || units >= ZE_MAX_PATH || utf8.size() > ZE_MAX_PATH - 1) {
-    LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes in UTF-8.", units,
+  if (!ZePathFitsSystem(utf8)) {
+    LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes in UTF-8.", ZeWStrLen(path),
                utf8.size());
     return -1;
   }
-  ZeWStrCopy(m_filePath, ZE_MAX_PATH, path);
+  m_filePath = path;
   // A decoder opened before gives its decoders back before its contexts go.
   closeAllDecoders();
   if (!openInput(utf8.c_str())) return -1;

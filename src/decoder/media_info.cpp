@@ -228,18 +228,17 @@ const ZeWChar* CZeDecoder::GetSubtitleCodecName() {
 
 // --- file ---
 
-const ZeWChar* CZeDecoder::GetFilePath() { return m_filePath; }
+const ZeWChar* CZeDecoder::GetFilePath() { return m_filePath.c_str(); }
 
 const ZeWChar* CZeDecoder::GetFileName() {
-  size_t end = ZeWStrLen(m_filePath);
+  size_t end = m_filePath.size();
   auto isSeparator = [](ZeWChar ch) { return ch == u'/' || ch == u'\\'; };
   // A trailing separator names the folder before it.
   if (end > 0 && isSeparator(m_filePath[end - 1])) --end;
   size_t start = end;
   while (start > 0 && !isSeparator(m_filePath[start - 1])) --start;
-  memset(m_fileName, 0, sizeof(m_fileName));
-  memcpy(m_fileName, m_filePath + start, (end - start) * sizeof(ZeWChar));
-  return m_fileName;
+  m_fileName = m_filePath.substr(start, end - start);
+  return m_fileName.c_str();
 }
 
 long long CZeDecoder::GetFileSize() {

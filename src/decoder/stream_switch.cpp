@@ -109,7 +109,7 @@ void CZeDecoder::chooseFileIndex(ZeStreamKind kind, int f) {
 IZeDecoderInterface* CZeDecoder::Clone() {
   CZeDecoder* clone = nullptr;
   try {
-    clone = new CZeDecoder(m_filePath);
+    clone = new CZeDecoder(m_filePath.c_str());
   } catch (const std::bad_alloc&) {
     LogMessage(ZE_LOG_ERROR, "Failed to Clone File Decoder, because out of memory.");
     return nullptr;

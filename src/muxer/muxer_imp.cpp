@@ -7,7 +7,9 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
-CZeMuxerImp::CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, size_t suffixUnits) {
+#include "core/path_limit.h"
+
+CZeMuxerImp::CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, size_t suffixBytes) {
   if (context) {
     try {
       m_profile = std::make_unique<CZeMuxerContext>(*context);
@@ -15,14 +17,14 @@ CZeMuxerImp::CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, si
       m_profile.reset();
     }
   }
-  size_t length = ZeWStrLen(path);
-  // The files beside the output take the path plus a suffix; a cut path
-  // would name another file.
-  if (!path || length == 0 || length + suffixUnits >= ZE_MAX_PATH) {
-    LogMessage(ZE_LOG_ERROR, "Out file path is too long: %s", ZeUtf16ToUtf8(path).c_str());
+  // The files beside the output take the path plus a suffix: both must be
+  // names the system takes.
+  std::string utf8 = ZeUtf16ToUtf8(path);
+  if (!ZePathFitsSystem(utf8, suffixBytes)) {
+    LogMessage(ZE_LOG_ERROR, "Out file path is too long: %s", utf8.c_str());
     return;
   }
-  m_path.assign(path, length);
+  m_path = path;
   m_pathAccepted = true;
   m_outputFile = std::make_unique<CZeFile>(m_path.c_str(), ZE_FILE_CREATE);
 }

@@ -58,9 +58,9 @@ public:
 
 protected:
   // Copies the profile (null when memory runs out) and creates the output
-  // file on path. A path that leaves fewer than suffixUnits free units of
-  // the library's path limit is refused: logged, and no file is created.
-  CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, size_t suffixUnits);
+  // file on path. A path that, with suffixBytes of ASCII appended, is beyond
+  // the system's path limit is refused: logged, and no file is created.
+  CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, size_t suffixBytes);
 
   // True when the path was accepted and the output file is open.
   bool hasOutputFile() const { return m_outputFile && m_outputFile->IsOpen(); }

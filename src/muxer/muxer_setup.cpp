@@ -8,6 +8,7 @@
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "core/legacy_ids.h"
+#include "core/path_limit.h"
 #include "muxer/output_format.h"
 
 namespace {
@@ -73,13 +74,13 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
 }
 
 void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
-  // Longer paths would be cut, which names another file.
-  if (!path || !context || path[0] == 0 || ZeWStrLen(path) >= ZE_MAX_PATH) {
+  std::string utf8 = ZeUtf16ToUtf8(path);
+  if (!context || !ZePathFitsSystem(utf8)) {
     LogMessage(ZE_LOG_ERROR, "Error out file name or Muxer Context.");
     return;
   }
   m_path = path;
-  m_pathUtf8 = ZeUtf16ToUtf8(path);
+  m_pathUtf8 = std::move(utf8);
   m_muxerId = context->getMuxerID();
   if (context->getMuxerID() == ZE_MUXER_DPG) {
     m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));

@@ -1,6 +1,10 @@
 // Opening files and the choice of streams at opening.
 #include "decoder/decoder_probe.h"
 
+#include <limits.h>
+
+#include "support/long_path.h"
+
 namespace {
 
 using ZeDecoderOpenTest = ZeDecoderTest;
@@ -129,12 +133,30 @@ TEST_F(ZeDecoderOpenTest, BadInputsFailCleanly) {
   }
 }
 
-TEST_F(ZeDecoderOpenTest, OverlongPathsAreRefused) {
+// Any path the system takes opens, however deep; beyond the system's path
+// limit (terminator included) the decoder refuses before FFmpeg sees it.
+TEST_F(ZeDecoderOpenTest, PathsUpToTheSystemLimitOpen) {
+  std::string deep = ZeLongTestPath("deep_open", 1000, ".mkv");
+  ZeRunCommand("cp " + ZeTestDataPath("decoder_avs.mkv") + " " + deep);
+  {
+    CZeDecoder d(ZeWide(deep).c_str());
+    EXPECT_EQ(d.getLastError(), 0u) << deep.size() << " bytes";
+    EXPECT_TRUE(d.VideoStreamValidate());
+    EXPECT_EQ(ZeNarrow(d.GetFilePath()), deep);
+    EXPECT_EQ(ZeNarrow(d.GetFileName()), deep.substr(deep.rfind('/') + 1));
+  }
+  // The longest path there is reaches FFmpeg (and is missing).
+  std::string longest = ZeLongTestPath("deep_missing", PATH_MAX - 1, ".mkv");
+  {
+    ZeLogCapture log;
+    CZeDecoder d(ZeWide(longest).c_str());
+    EXPECT_EQ(log.Count("Err Desci: No such file or directory, Err code: -2", ZE_LOG_ERROR), 1);
+    EXPECT_EQ(ZeNarrow(d.GetFilePath()), longest);
+  }
+  // One byte more, in ASCII or in two-byte characters, is refused.
   std::u16string dir = ZeWide(ZeTestDataPath(""));
-  std::u16string longName = dir + std::u16string(259 - dir.size(), u'a');  // 259 units: fits
-  std::u16string tooLong = longName + u"a";                              // 260 units
-  // 130 units of two UTF-8 bytes each: 260 bytes.
-  std::u16string wideBytes = dir + std::u16string(130, u'\u00e9');
+  std::u16string tooLong = ZeWide(longest) + u"a";
+  std::u16string wideBytes = dir + std::u16string((PATH_MAX - dir.size()) / 2 + 1, u'\u00e9');
   for (const std::u16string& path : {tooLong, wideBytes}) {
     ZeLogCapture log;
     CZeDecoder d(path.c_str());
@@ -142,11 +164,6 @@ TEST_F(ZeDecoderOpenTest, OverlongPathsAreRefused) {
     EXPECT_EQ(ZeNarrow(d.GetFilePath()), "");
     EXPECT_EQ(log.Count("Err Desci: No such file or directory, Err code: -2"), 0);
   }
-  // A path that fits reaches FFmpeg (and is missing).
-  ZeLogCapture log;
-  CZeDecoder d(longName.c_str());
-  EXPECT_EQ(log.Count("Err Desci: No such file or directory, Err code: -2", ZE_LOG_ERROR), 1);
-  EXPECT_EQ(d.GetFilePath(), longName);
   CZeDecoder none(nullptr);
   EXPECT_EQ(static_cast<int>(none.getLastError()), -1);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "muxer/dpg_muxer_imp.h"
 #include "muxer/dpg_test_reader.h"
 #include "support/log_capture.h"
+#include "support/long_path.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -159,11 +161,10 @@ TEST(DpgMuxerImp, WritesHeaderAudioVideoAndTableAndRemovesTemporaryFiles) {
 }
 
 TEST(DpgMuxerImp, PathWithoutRoomForTheSuffixIsRefused) {
-  std::string dir = ZeTestOutputPath("");
-  // 254 units leave room for ".dpgv" inside the 260-unit limit; 255 do not.
-  std::string fits = dir + std::string(254 - dir.size() - 4, 'f') + ".dpg";
-  std::string tooLong = dir + std::string(255 - dir.size() - 4, 'g') + ".dpg";
-  ASSERT_EQ(fits.size(), 254u);
+  // The section files beside the output add ".dpgv": the longest output
+  // leaves room for it inside the system's path limit; one byte more does not.
+  std::string fits = ZeLongTestPath("dpg_fits", PATH_MAX - 1 - 5, ".dpg");
+  std::string tooLong = ZeLongTestPath("dpg_too_long", PATH_MAX - 5, ".dpg");
   {
     auto imp = makeImp(fits, {kMpeg1});
     EXPECT_EQ(imp->writeHeader(), 0);
@@ -176,7 +177,9 @@ TEST(DpgMuxerImp, PathWithoutRoomForTheSuffixIsRefused) {
     EXPECT_EQ(imp->writeHeader(), -1);
     EXPECT_EQ(writePacket(*imp, AVMEDIA_TYPE_VIDEO, {1, 2, 3}), -1);
   }
-  EXPECT_EQ(log.Count("Out file path is too long: " + tooLong, ZE_LOG_ERROR), 1);
+  // A log line holds at most 4095 bytes, so the path in it is cut.
+  std::string refused = ("Out file path is too long: " + tooLong).substr(0, 4095);
+  EXPECT_EQ(log.Count(refused, ZE_LOG_ERROR), 1);
   EXPECT_EQ(log.Count("Out DPG File not create.", ZE_LOG_ERROR), 1);
   EXPECT_FALSE(exists(tooLong));
   EXPECT_FALSE(exists(tooLong + ".dpgv"));

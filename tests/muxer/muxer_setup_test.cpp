@@ -2,6 +2,7 @@
 // muxer makes from a profile.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <unistd.h>
 
 extern "C" {
@@ -10,6 +11,7 @@ extern "C" {
 
 #include "muxer_test_helpers.h"
 #include "support/log_capture.h"
+#include "support/long_path.h"
 
 namespace {
 
@@ -49,13 +51,23 @@ TEST_F(ZeMuxerSetup, RefusesMissingPathOrProfile) {
   EXPECT_FALSE(noPath.finishMuxer());
 }
 
-TEST_F(ZeMuxerSetup, RefusesPathsTooLongToKeep) {
+// Any path the system takes is written, however deep; one beyond its limit
+// is refused before anything is created.
+TEST_F(ZeMuxerSetup, WritesAnyPathTheSystemTakes) {
   ZeTestAudio a;
   auto profile = ZeMakeProfile(ZE_MUXER_MP2, nullptr, &a);
-  std::string path = ZeTestOutputPath("") + "/" + std::string(300, 'x') + ".mp2";
-  CZeMuxer muxer(ZeWide(path).c_str(), profile.get());
+  std::string longest = ZeLongTestPath("mux_longest", PATH_MAX - 1, ".mp2");
+  {
+    CZeMuxer muxer(ZeWide(longest).c_str(), profile.get());
+    EXPECT_TRUE(muxer.isMuxerOK());
+    EXPECT_TRUE(muxer.finishMuxer());
+  }
+  EXPECT_EQ(access(longest.c_str(), F_OK), 0);
+  std::string tooLong = ZeLongTestPath("mux_too_long", PATH_MAX, ".mp2");
+  CZeMuxer muxer(ZeWide(tooLong).c_str(), profile.get());
   EXPECT_FALSE(muxer.isMuxerOK());
   EXPECT_EQ(m_log.Count("Error out file name or Muxer Context."), 1);
+  EXPECT_NE(access(tooLong.c_str(), F_OK), 0);
 }
 
 TEST_F(ZeMuxerSetup, UnwritablePathIsReported) {

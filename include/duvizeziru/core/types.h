@@ -12,7 +12,8 @@ typedef char16_t ZeWChar;
 #define ZE_NOPTS_VALUE ((int64_t)0x8000000000000000ULL)
 #define ZE_TIME_UNITS_PER_SECOND 10000000LL
 
-// Longest path the library accepts, in UTF-16 units, terminator included.
+// Units, terminator included, of the library's fixed-size name buffers (codec
+// names). Paths are not bound by it: they go up to the system's limit.
 #define ZE_MAX_PATH 260
 
 enum ZeLogType {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <duvizeziru/core/critical_section.h>
 #include <duvizeziru/core/event.h>
@@ -141,8 +142,8 @@ protected:
   // File length from the size and bit rates, 100 ns units; 0 when there is
   // no bit rate to divide by.
   virtual long long EstimateFileLength();
-  // 0, -1 or 4 (see getLastError). Paths of 260 units or more, or whose
-  // UTF-8 form exceeds 259 bytes, are refused with -1.
+  // 0, -1 or 4 (see getLastError). An empty path, or one whose UTF-8 form
+  // is beyond the system's path limit, is refused with -1.
   virtual int InitializeDecoder(const ZeWChar* path);
   // Makes c, one of this decoder's stream contexts, the kind's open decoder,
   // closing the one open before. Built-in decoders take MPEG-2 video, AC-3,
@@ -269,7 +270,7 @@ protected:
   CZeAudioThread* m_audioThread = nullptr;
   CZeSubtitleThread* m_subtitleThread = nullptr;
   int m_lastError = -1;
-  ZeWChar m_filePath[ZE_MAX_PATH] = {};
+  std::u16string m_filePath;
   ZeChosenStream m_streams[ZE_STREAM_KIND_COUNT];
   int m_unknownStreamCount = 0;
   ZeWChar m_audioCodecName[ZE_MAX_PATH] = {};
@@ -356,5 +357,5 @@ private:
   int decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p, int* got);
   void stampSubtitle(AVSubtitle* subtitle, const AVPacket* p);
 
-  ZeWChar m_fileName[ZE_MAX_PATH] = {};
+  std::u16string m_fileName;
 };
