@@ -46,6 +46,20 @@ bool holdsPicture(const AVFrame& source, int width, int height, ZePixFormat form
   return source.format < 0 || source.format == ZeToAVPixelFormat(format);
 }
 
+// The allocation's own checks of a picture's format and size, logged as the
+// allocation logs them.
+bool allocationAccepts(int width, int height, ZePixFormat format) {
+  if (ZeIsNoPixFormat(format)) {
+    CZeObject::LogMessage(ZE_LOG_ERROR, "Error Pix format: %s", ZeGetPixFormatName(format));
+    return false;
+  }
+  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) {
+    CZeObject::LogMessage(ZE_LOG_ERROR, "Error Frame Size(%dx%d)", width, height);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVPixelFormat(format)); }
@@ -148,14 +162,7 @@ int CZeVideoFrame::ConvertToSampleSize(int width) const {
 bool CZeVideoFrame::IsvalidFrame() const { return ZeIsFrameSizeValid(m_width) && ZeIsFrameSizeValid(m_height); }
 
 bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, ZePixFormat format) {
-  if (ZeIsNoPixFormat(format)) {
-    LogMessage(ZE_LOG_ERROR, "Error Pix format: %s", ZeGetPixFormatName(format));
-    return false;
-  }
-  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height)) {
-    LogMessage(ZE_LOG_ERROR, "Error Frame Size(%dx%d)", width, height);
-    return false;
-  }
+  if (!allocationAccepts(width, height, format)) return false;
   int bytes = pictureBytes(width, height, format);
   if (bytes <= 0) return false;
   if (!target.Reserve(bytes)) return false;
@@ -186,6 +193,12 @@ bool CZeVideoFrame::reallocCurrent(int width, int height, ZePixFormat format) {
 bool CZeVideoFrame::CopyFromAVFrame(AVFrame* source, int width, int height, int ratioDenominator,
                                     int ratioNumerator, ZePixFormat format) {
   if (!source || !source->data[0]) return false;
+  // A frame format or size the allocation refuses is reported as the
+  // allocation's failure, before the source is compared with it.
+  if (!allocationAccepts(width, height, format)) {
+    LogMessage(ZE_LOG_ERROR, "Failed to realloc data  buf.");
+    return false;
+  }
   if (!holdsPicture(*source, width, height, format)) {
     LogMessage(ZE_LOG_ERROR, "Decoded picture(%dx%d, %s) can't fill frame(%dx%d, %s)", source->width,
                source->height, avFormatName(source->format),

@@ -375,18 +375,34 @@ TEST(VideoFrameAccess, FlatFunctionsAcceptNull) {
   EXPECT_EQ(log.Count("Error Pix format: none", ZE_LOG_ERROR), 1);
 }
 
-TEST(VideoFrameFill, OversizePictureIsRefusedAndLeavesTheFrame) {
+// A format (-1 or 67) or size the allocation refuses fails as the
+// allocation does, before the source is compared with the frame, and leaves
+// the frame as it was.
+TEST(VideoFrameFill, FormatOrSizeTheAllocationRefusesFailsAsTheAllocation) {
   ZeAVFramePtr big = ZeMakeAVFrame(3840, 2160, AV_PIX_FMT_YUV420P, 9);
-  ASSERT_TRUE(big);
-  CZeVideoFrame frame(64, 48, ZE_PIX_FMT_YUV420P);
-  FrameState before(frame);
-  ZeLogCapture log;
-  EXPECT_FALSE(frame.CopyFromAVFrame(big.get(), 3840, 2160, 1, 1, ZE_PIX_FMT_YUV420P));
-  auto lines = log.Lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].message, "Error Frame Size(3840x2160)");
-  EXPECT_EQ(lines[1].message, "Failed to realloc data  buf.");
-  EXPECT_TRUE(FrameState(frame) == before);
+  ZeAVFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
+  ASSERT_TRUE(big && small);
+  const struct {
+    AVFrame* source;
+    int width, height;
+    ZePixFormat format;
+    const char* refusal;
+  } cases[] = {
+      {big.get(), 3840, 2160, ZE_PIX_FMT_YUV420P, "Error Frame Size(3840x2160)"},
+      {small.get(), 64, 48, ZE_PIX_FMT_NONE, "Error Pix format: none"},
+      {small.get(), 64, 48, ZE_PIX_FMT_NB, "Error Pix format: none"},
+  };
+  for (const auto& c : cases) {
+    CZeVideoFrame frame(64, 48, ZE_PIX_FMT_YUV420P);
+    FrameState before(frame);
+    ZeLogCapture log;
+    EXPECT_FALSE(frame.CopyFromAVFrame(c.source, c.width, c.height, 1, 1, c.format)) << c.refusal;
+    auto lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << c.refusal;
+    EXPECT_EQ(lines[0].message, c.refusal);
+    EXPECT_EQ(lines[1].message, "Failed to realloc data  buf.");
+    EXPECT_TRUE(FrameState(frame) == before) << c.refusal;
+  }
 }
 
 // Pictures that cannot supply the frame's planes would be read past their end.
