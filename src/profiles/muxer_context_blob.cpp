@@ -18,7 +18,6 @@ const char kEndMarker[] = "Muxer context data end";
 // Before each embedded context: saved, or saving it failed (nothing follows).
 const char kContextSaved[] = "00000000";
 const char kContextMissing[] = "11111111";
-constexpr size_t kContextMarkerBytes = 16;
 constexpr int32_t kVersion = 2;
 
 const char kOutOfData[] = "Load muxer context data out of data buffer.";
@@ -92,8 +91,9 @@ bool CZeMuxerContext::readKind(CZeBlobReader& reader, ZeCodecSlots& kind) {
     EmptyKind(kind);
     return true;
   }
-  // Every entry has at least its marker: a larger count cannot be genuine.
-  if (!reader.hasItems(count, kContextMarkerBytes)) return false;
+  // No up-front check of the count against the data: an entry cut short
+  // reports itself through its own loader. Every entry consumes at least its
+  // marker or ends the read, so a huge count cannot run long.
   int loaded = 0;
   for (int32_t entry = 0; entry < count; ++entry) {
     bool saved = false;

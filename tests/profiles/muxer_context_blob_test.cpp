@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <duvizeziru/profiles/muxer_context.h>
 
@@ -278,18 +279,39 @@ TEST(MuxerContextBlob, EveryCutIsRefused) {
   }
 }
 
+// The embedded loader meets the cut first and says so, then the muxer
+// context's loader; so too when the count claims more entries than the data
+// could hold (each entry is read until the data runs out).
 TEST(MuxerContextBlob, CutInsideTheSecondEmbeddedBlob) {
-  std::vector<uint8_t> blob = VideoBlob({ZE_CODEC_H264, ZE_CODEC_MPEG4}, 1).data();
-  size_t secondBlob = 68 + 8 + 4 + 16 + 142 + 16;
-  blob.resize(secondBlob + 100);
+  const size_t countAt = 48 + 4 + 12 + 8;  // marker, version, three fields, two empty texts
+  const size_t secondBlob = countAt + 4 + 16 + 142 + 16;
+  for (int32_t count : {2, 1000}) {
+    std::vector<uint8_t> blob = VideoBlob({ZE_CODEC_H264, ZE_CODEC_MPEG4}, 1).data();
+    memcpy(blob.data() + countAt, &count, 4);
+    blob.resize(secondBlob + 100);
+    CZeMuxerContext loaded(ZE_MUXER_AVI, 0, 0);
+    loaded.addVideoEncodeContext(new CZeEncodecContext(ZE_CODEC_MP3, nullptr));
+    ZeLogCapture log;
+    EXPECT_EQ(Load(loaded, blob), 0) << count;
+    std::vector<ZeLogLine> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 2u) << count;
+    EXPECT_EQ(lines[0].message, "Error load encoder context data size") << count;
+    EXPECT_EQ(lines[1].message, kOutOfData) << count;
+    EXPECT_EQ(loaded.getMuxerID(), ZE_MUXER_MKV) << "fields before the cut keep their values";
+    EXPECT_EQ(loaded.getSupportVideoCodecCount(), 0) << "the kind being read is left empty";
+    EXPECT_EQ(loaded.getVideoCodec(0), nullptr);
+  }
+}
+
+// A count far beyond the data reads entries only while there are any.
+TEST(MuxerContextBlob, HugeCountStopsWhereTheDataEnds) {
+  std::vector<uint8_t> blob = VideoBlob({ZE_CODEC_H264}, 0).data();
+  const int32_t count = 0x7FFFFFFF;
+  memcpy(blob.data() + 48 + 4 + 12 + 8, &count, 4);
   CZeMuxerContext loaded(ZE_MUXER_AVI, 0, 0);
-  loaded.addVideoEncodeContext(new CZeEncodecContext(ZE_CODEC_MP3, nullptr));
   ZeLogCapture log;
   EXPECT_EQ(Load(loaded, blob), 0);
   EXPECT_EQ(log.Count(kOutOfData, ZE_LOG_ERROR), 1);
-  EXPECT_EQ(loaded.getMuxerID(), ZE_MUXER_MKV) << "fields before the cut keep their values";
-  EXPECT_EQ(loaded.getSupportVideoCodecCount(), 0) << "the kind being read is left empty";
-  EXPECT_EQ(loaded.getVideoCodec(0), nullptr);
 }
 
 TEST(MuxerContextBlob, WrongStartIsRefused) {
