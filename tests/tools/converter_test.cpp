@@ -11,46 +11,20 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "converter_cli.h"
 #include "support/test_paths.h"
 
 using nlohmann::json;
 
 namespace {
 
-std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
-
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-struct CliRun {
-  int status;
-  std::string output;  // stdout and stderr together
-};
-
-CliRun cli(const std::string& args) {
-  CliRun r;
-  r.output = ZeRunCommand(program() + " " + args + " 2>&1", &r.status);
-  return r;
-}
-
-json probe(const std::string& path) {
-  int status = 0;
-  std::string out = ZeRunCommand("ffprobe -v error -count_frames -show_streams -show_format -of json " +
-                                     quote(path),
-                                 &status);
-  EXPECT_EQ(status, 0) << out;
-  return json::parse(out, nullptr, false);
-}
-
-const json* streamOf(const json& p, const std::string& type) {
-  for (const json& s : p["streams"])
-    if (s.value("codec_type", "") == type) return &s;
-  return nullptr;
-}
-
-double num(const json& s, const char* key) {
-  if (!s.contains(key)) return NAN;
-  return s[key].is_string() ? std::stod(s[key].get<std::string>()) : s[key].get<double>();
-}
+std::string program() { return ZeConverterProgram(); }
+std::string quote(const std::string& s) { return ZeQuote(s); }
+using CliRun = ZeCliRun;
+CliRun cli(const std::string& args) { return ZeRunConverter(args); }
+json probe(const std::string& path) { return ZeProbe(path); }
+const json* streamOf(const json& p, const std::string& type) { return ZeStreamOf(p, type); }
+double num(const json& s, const char* key) { return ZeProbeNumber(s, key); }
 
 double rate(const json& s) {
   std::string r = s.value("r_frame_rate", "0/1");

@@ -1,0 +1,47 @@
+// Running the converter and reading its outputs back with ffprobe.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/test_paths.h"
+
+inline std::string ZeConverterProgram() {
+  return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru";
+}
+
+inline std::string ZeQuote(const std::string& s) { return "'" + s + "'"; }
+
+struct ZeCliRun {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+inline ZeCliRun ZeRunConverter(const std::string& args) {
+  ZeCliRun r;
+  r.output = ZeRunCommand(ZeConverterProgram() + " " + args + " 2>&1", &r.status);
+  return r;
+}
+
+inline nlohmann::json ZeProbe(const std::string& path) {
+  int status = 0;
+  std::string out = ZeRunCommand(
+      "ffprobe -v error -count_frames -show_streams -show_format -of json " + ZeQuote(path), &status);
+  EXPECT_EQ(status, 0) << out;
+  return nlohmann::json::parse(out, nullptr, false);
+}
+
+inline const nlohmann::json* ZeStreamOf(const nlohmann::json& p, const std::string& type) {
+  for (const nlohmann::json& s : p["streams"])
+    if (s.value("codec_type", "") == type) return &s;
+  return nullptr;
+}
+
+// A number ffprobe writes as a number or as a text; NaN when missing.
+inline double ZeProbeNumber(const nlohmann::json& s, const char* key) {
+  if (!s.contains(key)) return NAN;
+  return s[key].is_string() ? std::stod(s[key].get<std::string>()) : s[key].get<double>();
+}
