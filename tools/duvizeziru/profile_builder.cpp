@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <duvizeziru/api/availability.h>
 #include <duvizeziru/core/text.h>
@@ -163,16 +166,36 @@ std::string allowedBitrates(const CZeEncodecContext& c) {
   return list;
 }
 
-bool chooseBitrate(CZeEncodecContext& c, long long bps, const char* option, std::string& error) {
+int indexOfBitrate(const CZeEncodecContext& c, long long bps) {
   for (int i = 0; i < c.getSupportBitrateCount(); ++i) {
-    if (c.getSupportBitrate(i) == bps) {
-      c.setUsedBitrate(i);
-      return true;
-    }
+    if (c.getSupportBitrate(i) == bps) return i;
+  }
+  return -1;
+}
+
+bool chooseBitrate(CZeEncodecContext& c, long long bps, const char* option, std::string& error) {
+  int index = indexOfBitrate(c, bps);
+  if (index >= 0) {
+    c.setUsedBitrate(index);
+    return true;
   }
   error = std::string(option) + " " + std::to_string(bps) + " is not offered by this profile; allowed: " +
           allowedBitrates(c);
   return false;
+}
+
+// The five quality levels spread over the offered bitrates from the highest
+// to the lowest, so that each level gives its own bitrate wherever the list
+// has five; shorter lists share entries between neighbouring levels.
+void chooseBitrateByQuality(CZeEncodecContext& c, int quality) {
+  std::vector<int> offered;
+  for (int i = 0; i < c.getSupportBitrateCount(); ++i) offered.push_back(c.getSupportBitrate(i));
+  std::sort(offered.begin(), offered.end(), std::greater<int>());
+  offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+  if (offered.empty()) return;
+  const int levels = ZE_QUALITY_LOWEST - ZE_QUALITY_HIGHEST;
+  size_t rank = static_cast<size_t>(std::lround(double(quality) * (offered.size() - 1) / levels));
+  c.setUsedBitrate(indexOfBitrate(c, offered[rank]));
 }
 
 bool chooseFrameRate(CZeEncodecContext& c, const std::string& wanted, std::string& error) {
@@ -340,7 +363,7 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
     if (choices.width > 0 && !chooseSize(*video, choices.width, choices.height, error)) return false;
     if (choices.videoBitrate > 0 && !chooseBitrate(*video, choices.videoBitrate, "--bitrate", error))
       return false;
-    if (choices.quality >= 0) video->setCodecQuality(static_cast<ZeCodecQuality>(choices.quality));
+    if (choices.quality >= 0) chooseBitrateByQuality(*video, choices.quality);
     if (!choices.frameRate.empty() && !chooseFrameRate(*video, choices.frameRate, error)) return false;
     int chosen = video->getUsedResolutionIndex();
     if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
@@ -357,8 +380,7 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
     if (choices.audioBitrate > 0 &&
         !chooseBitrate(*audio, choices.audioBitrate, "--audio-bitrate", error))
       return false;
-    if (choices.quality >= 0 && !video)
-      audio->setCodecQuality(static_cast<ZeCodecQuality>(choices.quality));
+    if (choices.quality >= 0 && !video) chooseBitrateByQuality(*audio, choices.quality);
   } else if (choices.audioBitrate > 0) {
     error = "this profile writes no audio: --audio-bitrate does not apply";
     return false;
