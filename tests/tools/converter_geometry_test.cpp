@@ -39,6 +39,21 @@ long long fileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
+TEST(ConverterGeometry, UhdSourceFitsTheFrameLimitWithTheDefaultProfile) {
+  std::string source = makeSource("uhd.mp4",
+                                  "-f lavfi -i testsrc=size=3840x2160:rate=5:duration=1 "
+                                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+  std::string out = ZeTestOutputPath("geometry_uhd.mp4");
+  ZeCliRun r = convert(source, out, "");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = ZeProbe(out);
+  const json* v = ZeStreamOf(p, "video");
+  ASSERT_TRUE(v) << p.dump();
+  EXPECT_EQ(ZeProbeNumber(*v, "width"), 2048);
+  EXPECT_EQ(ZeProbeNumber(*v, "height"), 1152);
+  EXPECT_GE(ZeProbeNumber(*v, "nb_read_frames"), 20) << "every picture encoded";
+}
+
 // m4v-mpeg4 offers five bitrates; its encoder keeps to the one chosen, so the
 // size of the raw video stream shows which it was.
 TEST(ConverterGeometry, FiveQualityLevelsGiveFiveBitratesInOrder) {

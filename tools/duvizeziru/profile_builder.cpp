@@ -10,6 +10,7 @@
 
 #include <duvizeziru/api/availability.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/frames/video_frame.h>
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
@@ -245,15 +246,21 @@ bool chooseSize(CZeEncodecContext& c, int width, int height, std::string& error)
   return true;
 }
 
-// The source's display size, kept within what the container's players take.
+// width x height scaled down to fit maxWidth x maxHeight, same shape.
+void fitInside(int maxWidth, int maxHeight, int& width, int& height) {
+  if (width <= maxWidth && height <= maxHeight) return;
+  double scale = std::min(double(maxWidth) / width, double(maxHeight) / height);
+  width = static_cast<int>(width * scale + 0.5);
+  height = static_cast<int>(height * scale + 0.5);
+}
+
+// The source's display size, kept within what the library's frames hold and
+// what the container's players take.
 void autoSize(const CZeMuxerContext& profile, const SourceFacts& source, int& width, int& height) {
-  width = source.displayWidth;
-  height = source.height;
-  if (profile.getMuxerID() == ZE_MUXER_DPG && (width > kDpgMaxWidth || height > kDpgMaxHeight)) {
-    double scale = std::min(double(kDpgMaxWidth) / width, double(kDpgMaxHeight) / height);
-    width = static_cast<int>(width * scale + 0.5);
-    height = static_cast<int>(height * scale + 0.5);
-  }
+  width = std::max(source.displayWidth, 1);
+  height = std::max(source.height, 1);
+  fitInside(ZE_MAX_FRAME_SIZE, ZE_MAX_FRAME_SIZE, width, height);
+  if (profile.getMuxerID() == ZE_MUXER_DPG) fitInside(kDpgMaxWidth, kDpgMaxHeight, width, height);
   width &= ~1;
   height &= ~1;
   if (width < 2) width = 2;
