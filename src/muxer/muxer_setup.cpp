@@ -51,6 +51,12 @@ ZeEncoderSettings readSettings(CZeEncodecContext* codec) {
 
 bool isPcm16(int legacyCodecId) { return legacyCodecId >= 0x10000 && legacyCodecId <= 0x10003; }
 
+// The disc formats whose players read the picture shape from the stream's
+// aspect code: the profile's pixel aspect says which shape that is.
+bool isDiscContainer(ZeMuxerID id) {
+  return id == ZE_MUXER_DVD || id == ZE_MUXER_DVD_SCALE || id == ZE_MUXER_SVCD || id == ZE_MUXER_VCD;
+}
+
 }  // namespace
 
 CZeMuxerState::CZeMuxerState() {
@@ -140,8 +146,8 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
   ZeMuxStreamSetup& setup = m_setups[kind];
   setup.stream = stream;
   setup.legacyCodecId = codec->getCodecInterlID();
-  if (kind == ZE_MUX_STREAM_VIDEO && context->getMuxerID() == ZE_MUXER_DVD_SCALE)
-    applyDvdScaleAspect(stream, codec, context);
+  if (kind == ZE_MUX_STREAM_VIDEO && isDiscContainer(context->getMuxerID()))
+    applyDiscPixelAspect(stream, codec, context);
   // Bitmap subtitles are placed on the picture: their canvas is its size.
   const ZeMuxStream* video = m_setups[ZE_MUX_STREAM_VIDEO].stream;
   if (kind == ZE_MUX_STREAM_SUBTITLE && video) {
@@ -183,8 +189,8 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
   return stream;
 }
 
-void CZeMuxerState::applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec,
-                                        CZeMuxerContext* context) {
+void CZeMuxerState::applyDiscPixelAspect(ZeMuxStream* stream, CZeEncodecContext* codec,
+                                         CZeMuxerContext* context) {
   ZePixAspect aspect = context->getUsedPixAspect();
   if (aspect == ZE_PIX_ASPECT_DEFAULT) return;
   int width = codec->getUsedWidth();

@@ -67,7 +67,7 @@ private:
   bool chooseContainer(CZeMuxerContext* context);
   ZeMuxStream* addStream(CZeEncodecContext* codec);
   void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
-  void applyDvdScaleAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);
+  void applyDiscPixelAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);
   bool openStreamCodec(ZeMuxStreamSetup& setup);
   bool prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* codec);
   bool setUpAudioBuffers(AVCodecContext* encoder);

@@ -412,20 +412,35 @@ TEST_F(ZeMuxerSetup, EncodersGetTheirOwnSampleFormats) {
   }
 }
 
-TEST_F(ZeMuxerSetup, DvdScaleAspectFromThePixelAspect) {
-  struct Case { ZePixAspect aspect; int num, den; };
-  for (const Case& c : {Case{ZE_PIX_ASPECT_4_3, 1920, 2160}, Case{ZE_PIX_ASPECT_16_9, 7680, 6480},
-                        Case{ZE_PIX_ASPECT_DEFAULT, 0, 1}}) {
+// Every disc format takes its picture shape from the pixel aspect: a 720x480
+// DVD picture of 16:9 has pixels of 32:27, a 480x480 SVCD one of 16:9.
+TEST_F(ZeMuxerSetup, DiscAspectFromThePixelAspect) {
+  struct Case { ZeMuxerID muxer; ZeCodecID codec; int width, height; ZePixAspect aspect; int num, den; };
+  const Case cases[] = {
+      {ZE_MUXER_DVD_SCALE, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_4_3, 1920, 2160},
+      {ZE_MUXER_DVD_SCALE, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_16_9, 7680, 6480},
+      {ZE_MUXER_DVD_SCALE, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_DEFAULT, 0, 1},
+      {ZE_MUXER_DVD, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_16_9, 32, 27},
+      {ZE_MUXER_DVD, ZE_CODEC_MPEG2VIDEO, 720, 576, ZE_PIX_ASPECT_4_3, 16, 15},
+      {ZE_MUXER_DVD, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_DEFAULT, 0, 1},
+      {ZE_MUXER_SVCD, ZE_CODEC_MPEG2VIDEO, 480, 480, ZE_PIX_ASPECT_16_9, 16, 9},
+      {ZE_MUXER_VCD, ZE_CODEC_MPEG1VIDEO, 352, 240, ZE_PIX_ASPECT_4_3, 10, 11},
+      // Containers that are no disc format keep the pixels the encoder has.
+      {ZE_MUXER_MPG, ZE_CODEC_MPEG2VIDEO, 720, 480, ZE_PIX_ASPECT_16_9, 0, 1},
+  };
+  for (const Case& c : cases) {
     ZeTestVideo v;
-    v.width = 720;
-    v.height = 480;
-    v.bitrate = 4000000;
-    auto profile = ZeMakeProfile(ZE_MUXER_DVD_SCALE, &v, nullptr);
+    v.codec = c.codec;
+    v.width = c.width;
+    v.height = c.height;
+    v.bitrate = c.codec == ZE_CODEC_MPEG1VIDEO ? 1150000 : 4000000;
+    auto profile = ZeMakeProfile(c.muxer, &v, nullptr);
     profile->setUsedPixAspect(c.aspect);
-    auto muxer = open(profile.get(), "scale.mpg");
-    ASSERT_TRUE(muxer->isMuxerOK());
+    auto muxer = open(profile.get(), "disc.mpg");
+    ASSERT_TRUE(muxer->isMuxerOK()) << c.muxer;
     AVRational sar = video(*muxer)->sample_aspect_ratio;
-    EXPECT_EQ(av_cmp_q(sar, AVRational{c.num, c.den}), 0) << sar.num << ":" << sar.den;
+    EXPECT_EQ(av_cmp_q(sar, AVRational{c.num, c.den}), 0)
+        << c.muxer << " " << c.width << "x" << c.height << ": " << sar.num << ":" << sar.den;
     if (c.num) {
       EXPECT_EQ(av_cmp_q(state(*muxer)->avStream(ZE_MUX_STREAM_VIDEO)->sample_aspect_ratio, sar), 0);
     }

@@ -1,9 +1,13 @@
 // The shape, size and bitrate of the converter's outputs on ordinary
-// sources. Sources
+// sources: 4K pictures, disc aspect codes, DV and the quality levels. Sources
 // are made here by the ffmpeg CLI; outputs are read back by ffprobe/ffmpeg.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "converter_cli.h"
 #include "support/test_paths.h"
@@ -29,6 +33,14 @@ std::string makeSource(const std::string& name, const std::string& ffmpegArgs) {
   return path;
 }
 
+// One second of plain white pictures of the given size with a tone.
+std::string whiteSource(int width, int height) {
+  std::string size = std::to_string(width) + "x" + std::to_string(height);
+  return makeSource("white_" + size + ".mkv",
+                    "-f lavfi -i color=white:size=" + size + ":rate=25:duration=1 "
+                    "-f lavfi -i sine=frequency=500:duration=1 -c:v mpeg4 -q:v 3 -c:a mp2");
+}
+
 ZeCliRun convert(const std::string& source, const std::string& out, const std::string& options) {
   return ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " " + options +
                         " --progress none");
@@ -37,6 +49,17 @@ ZeCliRun convert(const std::string& source, const std::string& out, const std::s
 long long fileSize(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The first picture of a file as 8x6 grey values, row by row.
+std::vector<unsigned char> firstPictureGrey(const std::string& path) {
+  std::string raw = path + ".grey";
+  int status = 0;
+  ZeRunCommand("ffmpeg -v error -y -i " + ZeQuote(path) +
+                   " -frames:v 1 -vf scale=8:6,format=gray -f rawvideo " + ZeQuote(raw),
+               &status);
+  std::ifstream in(raw, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(ConverterGeometry, UhdSourceFitsTheFrameLimitWithTheDefaultProfile) {
@@ -53,6 +76,60 @@ TEST(ConverterGeometry, UhdSourceFitsTheFrameLimitWithTheDefaultProfile) {
   EXPECT_EQ(ZeProbeNumber(*v, "height"), 1152);
   EXPECT_GE(ZeProbeNumber(*v, "nb_read_frames"), 20) << "every picture encoded";
 }
+
+struct DiscCase {
+  const char* profile;
+  int sourceWidth, sourceHeight;
+  const char* displayAspect;  // as ffprobe gives it
+  bool letterboxed;           // black bands above and below
+};
+
+void PrintTo(const DiscCase& c, std::ostream* os) {
+  *os << c.profile << " from " << c.sourceWidth << "x" << c.sourceHeight;
+}
+
+class ConverterDiscAspect : public ::testing::TestWithParam<DiscCase> {};
+
+// Wide sources become anamorphic 16:9 pictures where the disc has them,
+// filling the picture; 4:3 sources 4:3; a Video CD is 4:3 only.
+TEST_P(ConverterDiscAspect, PictureShapeFollowsTheSource) {
+  const DiscCase& c = GetParam();
+  std::string source = whiteSource(c.sourceWidth, c.sourceHeight);
+  std::string out = ZeTestOutputPath(std::string("geometry_") + c.profile + "_" +
+                                     std::to_string(c.sourceWidth) + "x" +
+                                     std::to_string(c.sourceHeight) + ".mpg");
+  ZeCliRun r = convert(source, out, std::string("--profile ") + c.profile);
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = ZeProbe(out);
+  const json* v = ZeStreamOf(p, "video");
+  ASSERT_TRUE(v) << p.dump();
+  if (c.displayAspect) {
+    EXPECT_EQ(v->value("display_aspect_ratio", ""), c.displayAspect);
+  }
+  std::vector<unsigned char> grey = firstPictureGrey(out);
+  ASSERT_EQ(grey.size(), 48u);
+  const unsigned char topLeft = grey[0], middleLeft = grey[3 * 8], middleRight = grey[3 * 8 + 7];
+  EXPECT_GT(middleLeft, 200) << "no bands at the sides";
+  EXPECT_GT(middleRight, 200) << "no bands at the sides";
+  if (c.letterboxed) {
+    EXPECT_LT(topLeft, 100) << "a wide picture in a 4:3 frame has bands above and below";
+  } else {
+    EXPECT_GT(topLeft, 200) << "no bands above and below";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ConverterDiscAspect,
+    ::testing::Values(DiscCase{"dvd-ntsc", 320, 180, "16:9", false},
+                      DiscCase{"dvd-ntsc", 320, 240, "4:3", false},
+                      DiscCase{"dvd-pal", 320, 180, "16:9", false},
+                      DiscCase{"dvd-pal", 320, 240, "4:3", false},
+                      DiscCase{"dvd-scale-ntsc", 320, 240, "4:3", false},
+                      DiscCase{"svcd-ntsc", 320, 180, "16:9", false},
+                      DiscCase{"svcd-pal", 320, 240, "4:3", false},
+                      // MPEG-1 has no 4:3 code of its own: ffprobe shows the
+                      // pixel shape's nearest display ratio, not "4:3".
+                      DiscCase{"vcd-ntsc", 320, 180, nullptr, true}));
 
 // m4v-mpeg4 offers five bitrates; its encoder keeps to the one chosen, so the
 // size of the raw video stream shows which it was.

@@ -267,6 +267,23 @@ void autoSize(const CZeMuxerContext& profile, const SourceFacts& source, int& wi
   if (height < 2) height = 2;
 }
 
+bool isDiscContainer(int id) {
+  return id == ZE_MUXER_DVD || id == ZE_MUXER_DVD_SCALE || id == ZE_MUXER_SVCD || id == ZE_MUXER_VCD;
+}
+
+// A disc profile that fixes no picture shape takes the one nearer the
+// source's: 16:9 (anamorphic) for wide sources where the disc has it, 4:3
+// otherwise. Video CDs are 4:3 only.
+void followSourceShape(CZeMuxerContext& profile, const SourceFacts& source) {
+  if (!isDiscContainer(profile.getMuxerID()) || profile.getUsedPixAspect() != ZE_PIX_ASPECT_DEFAULT)
+    return;
+  // The shape halfway between 4:3 and 16:9, on a ratio scale.
+  const double between = std::sqrt(4.0 / 3.0 * 16.0 / 9.0);
+  bool wide = source.height > 0 && double(source.displayWidth) / source.height >= between;
+  bool offersWide = profile.getMuxerID() != ZE_MUXER_VCD;
+  profile.setUsedPixAspect(wide && offersWide ? ZE_PIX_ASPECT_16_9 : ZE_PIX_ASPECT_4_3);
+}
+
 void followSourceRate(CZeEncodecContext& c, double sourceFps) {
   int chosen = c.getUsedFramerateIndex();
   if (chosen < 0 || ZeUtf16ToUtf8(c.getSupportFrameRateName(chosen)) != kSourceFrameRateName) return;
@@ -379,6 +396,7 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
       video->setUsedResolution(w, h);
     }
     followSourceRate(*video, source.frameRate);
+    followSourceShape(profile, source);
   } else if (choices.width > 0 || choices.videoBitrate > 0 || !choices.frameRate.empty()) {
     error = "this profile writes no video: --size, --bitrate and --frame-rate do not apply";
     return false;
