@@ -97,9 +97,19 @@ void applyProgramStream(const ZeContainerTraits& container, int64_t muxRate,
   setIntOption(containerOptions, "preload", 500000);
 }
 
-AVPixelFormat encoderPixelFormat(int legacyCodecId) {
+// DV at the two standard-definition sizes is 25 Mbit/s DV, whose chroma is
+// 4:1:1 for 525-line (NTSC) and 4:2:0 for 625-line (PAL) video; 4:2:2 at
+// those sizes would select the 50 Mbit/s variant. The high-definition sizes
+// exist in 4:2:2 only.
+AVPixelFormat dvPixelFormat(int height) {
+  if (height == 480) return ZeToAVPixelFormat(ZE_PIX_FMT_YUV411P);
+  if (height == 576) return ZeToAVPixelFormat(ZE_PIX_FMT_YUV420P);
+  return ZeToAVPixelFormat(ZE_PIX_FMT_YUV422P);
+}
+
+AVPixelFormat encoderPixelFormat(int legacyCodecId, int height) {
   switch (legacyCodecId) {
-    case 25: return ZeToAVPixelFormat(ZE_PIX_FMT_YUV422P);
+    case 25: return dvPixelFormat(height);
     case 8: return ZeToAVPixelFormat(ZE_PIX_FMT_YUVJ420P);
     // ProRes wants 10-bit 4:2:2, which has no number of ours.
     case 153: return AV_PIX_FMT_YUV422P10LE;
@@ -140,7 +150,7 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
       break;
     default: break;
   }
-  c->pix_fmt = encoderPixelFormat(s.legacyCodecId);
+  c->pix_fmt = encoderPixelFormat(s.legacyCodecId, c->height);
 }
 
 void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {

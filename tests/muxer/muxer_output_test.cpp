@@ -125,9 +125,6 @@ TEST_P(ZeMuxerOutput, WritesWhatWasGiven) {
   }
 
   int streams = (video ? 1 : 0) + (audio ? 1 : 0);
-  // 4:2:2 DV (DVCPRO50) always has room for two audio pairs, and the
-  // demuxer shows the second, empty one as a stream of its own.
-  if (c.muxer == ZE_MUXER_DV) ++streams;
   // DVD program streams carry navigation packets, shown as a data stream.
   if (c.muxer == ZE_MUXER_DVD || c.muxer == ZE_MUXER_DVD_SCALE) ++streams;
   EXPECT_EQ(ZeProbeStreamCount(path), streams);

@@ -447,4 +447,22 @@ TEST_F(ZeMuxerSetup, DiscAspectFromThePixelAspect) {
   }
 }
 
+// Standard-definition DV is the 25 Mbit/s kind: 4:1:1 for NTSC and 4:2:0
+// for PAL (4:2:2 there would make the encoder write twice the data).
+TEST_F(ZeMuxerSetup, DvPicturesAreTwentyFiveMegabitDv) {
+  struct Case { int height, num, den; AVPixelFormat format; };
+  for (const Case& c : {Case{480, 1001, 30000, AV_PIX_FMT_YUV411P}, Case{576, 1, 25, AV_PIX_FMT_YUV420P}}) {
+    ZeTestVideo v;
+    v.codec = ZE_CODEC_DVVIDEO;
+    v.width = 720;
+    v.height = c.height;
+    v.num = c.num;
+    v.den = c.den;
+    auto profile = ZeMakeProfile(ZE_MUXER_DV, &v, nullptr);
+    auto muxer = open(profile.get(), "sd.dv");
+    ASSERT_TRUE(muxer->isMuxerOK()) << c.height;
+    EXPECT_EQ(video(*muxer)->pix_fmt, c.format) << c.height;
+  }
+}
+
 }  // namespace

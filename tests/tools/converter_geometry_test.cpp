@@ -131,6 +131,34 @@ INSTANTIATE_TEST_SUITE_P(
                       // pixel shape's nearest display ratio, not "4:3".
                       DiscCase{"vcd-ntsc", 320, 180, nullptr, true}));
 
+struct DvCase {
+  const char* profile;
+  const char* pixelFormat;
+  long long bytesPerPicture;  // 25 Mbit/s DV: 120,000 (NTSC), 144,000 (PAL)
+};
+
+void PrintTo(const DvCase& c, std::ostream* os) { *os << c.profile; }
+
+class ConverterDv : public ::testing::TestWithParam<DvCase> {};
+
+TEST_P(ConverterDv, WritesTwentyFiveMegabitDv) {
+  const DvCase& c = GetParam();
+  std::string out = ZeTestOutputPath(std::string("geometry_") + c.profile + ".dv");
+  ZeCliRun r = convert(whiteSource(320, 240), out, std::string("--profile ") + c.profile);
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = ZeProbe(out);
+  const json* v = ZeStreamOf(p, "video");
+  ASSERT_TRUE(v) << p.dump();
+  EXPECT_EQ(v->value("pix_fmt", ""), c.pixelFormat);
+  double pictures = ZeProbeNumber(*v, "nb_read_frames");
+  ASSERT_GT(pictures, 0);
+  EXPECT_EQ(fileSize(out), static_cast<long long>(pictures) * c.bytesPerPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Norms, ConverterDv,
+                         ::testing::Values(DvCase{"dv-pal", "yuv420p", 144000},
+                                           DvCase{"dv-ntsc", "yuv411p", 120000}));
+
 // m4v-mpeg4 offers five bitrates; its encoder keeps to the one chosen, so the
 // size of the raw video stream shows which it was.
 TEST(ConverterGeometry, FiveQualityLevelsGiveFiveBitratesInOrder) {
