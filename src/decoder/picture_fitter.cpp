@@ -10,6 +10,8 @@ extern "C" {
 #include <duvizeziru/frames/video_frame.h>
 
 #include "core/legacy_ids.h"
+#include "frames/picture_rotation.h"
+#include "frames/reused_picture.h"
 
 namespace {
 
@@ -32,6 +34,18 @@ AVPixelFormat libraryFormatFor(AVPixelFormat format) {
   return AV_PIX_FMT_YUV420P;
 }
 
+bool needsTurnableFormat(AVPixelFormat format, int turn) {
+  return turn != 0 && !CZePictureRotator::CanRotate(format, turn);
+}
+
+AVPixelFormat turnableFormatFor(AVPixelFormat format, int turn) {
+  if (!needsTurnableFormat(format, turn)) return format;
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))) return AV_PIX_FMT_BGRA;
+  if (d->nb_components <= 2) return AV_PIX_FMT_GRAY8;
+  return AV_PIX_FMT_YUV444P;
+}
+
 }  // namespace
 
 CZePictureFitter::~CZePictureFitter() {
@@ -39,14 +53,15 @@ CZePictureFitter::~CZePictureFitter() {
   av_frame_free(&m_output);
 }
 
-bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format) {
-  return isOversize(width, height) || !hasLibraryNumber(format);
+bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format, int turn) {
+  return isOversize(width, height) || !hasLibraryNumber(format) ||
+         needsTurnableFormat(format, turn);
 }
 
-void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat format,
+void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat format, int turn,
                                       int* fittedWidth, int* fittedHeight,
                                       AVPixelFormat* fittedFormat) {
-  *fittedFormat = libraryFormatFor(format);
+  *fittedFormat = turnableFormatFor(libraryFormatFor(format), turn);
   *fittedWidth = width;
   *fittedHeight = height;
   if (!isOversize(width, height)) return;
@@ -58,25 +73,14 @@ void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat forma
 }
 
 AVFrame* CZePictureFitter::Fit(const AVFrame* source, int width, int height,
-                               AVPixelFormat format) {
+                               AVPixelFormat format, int turn) {
   int w, h;
   AVPixelFormat f;
-  FittedGeometry(width, height, format, &w, &h, &f);
+  FittedGeometry(width, height, format, turn, &w, &h, &f);
   m_scaler = sws_getCachedContext(m_scaler, width, height, format, w, h, f, SWS_BICUBIC, nullptr,
                                   nullptr, nullptr);
   if (!m_scaler) return nullptr;
-  if (!m_output || m_output->width != w || m_output->height != h || m_output->format != f) {
-    av_frame_free(&m_output);
-    m_output = av_frame_alloc();
-    if (!m_output) return nullptr;
-    m_output->width = w;
-    m_output->height = h;
-    m_output->format = f;
-    if (av_frame_get_buffer(m_output, 0) < 0) {
-      av_frame_free(&m_output);
-      return nullptr;
-    }
-  }
+  if (!ZeReusePicture(&m_output, w, h, f)) return nullptr;
   if (sws_scale(m_scaler, source->data, source->linesize, 0, height, m_output->data,
                 m_output->linesize) != h)
     return nullptr;
