@@ -11,6 +11,7 @@
 #include "core/path_limit.h"
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
+#include "frames/picture_rotation.h"
 #include "decoder/decoder_threads.h"
 #include "decoder/video_clock.h"
 #include "decoder/packet_pool.h"

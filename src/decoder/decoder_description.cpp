@@ -40,8 +40,8 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     } else {
       writer.Append("Unknown\n");
     }
-    writer.Append("\tVideo Decoder Resolution: %dx%d\n", c->width, c->height);
-    writer.Append("\tVideo Display Resolution: %dx%d\n", GetVideoDisplayWidth(), c->height);
+    writer.Append("\tVideo Decoder Resolution: %dx%d\n", GetVideoCodecWidth(), GetVideoCodecHeight());
+    writer.Append("\tVideo Display Resolution: %dx%d\n", GetVideoDisplayWidth(), GetVideoCodecHeight());
     writer.Append("\tVideo Bitrate: %dbps\n", static_cast<int>(c->bit_rate));
     ZeCodecTimeBase tb;
     videoCodecTimeBase(&tb);

@@ -4,10 +4,13 @@
 
 #include <string.h>
 
+#include <utility>
+
 #include <duvizeziru/core/text.h>
 
 #include "core/legacy_ids.h"
 #include "decoder/codec_time_base.h"
+#include "decoder/display_rotation.h"
 #include "decoder/media_input.h"
 #include "decoder/wide_text_writer.h"
 
@@ -36,10 +39,17 @@ long long truncateToInt64(double value) {
   return static_cast<long long>(value);
 }
 
-int displayWidth(const AVCodecContext* c) {
+bool isQuarterTurn(int turn) { return turn == 90 || turn == 270; }
+
+// Pictures turned a quarter turn upright have the stored height as their
+// width and the inverse pixel shape.
+int displayWidth(const AVCodecContext* c, int turn) {
+  const bool quarter = isQuarterTurn(turn);
   AVRational sar = c->sample_aspect_ratio;
-  if (sar.num == 0 || sar.den == 0) return c->width;
-  return static_cast<int>(static_cast<double>(sar.num) / sar.den * c->width);
+  if (quarter) std::swap(sar.num, sar.den);
+  const int width = quarter ? c->height : c->width;
+  if (sar.num == 0 || sar.den == 0) return width;
+  return static_cast<int>(static_cast<double>(sar.num) / sar.den * width);
 }
 
 }  // namespace
@@ -79,19 +89,28 @@ const ZeWChar* CZeDecoder::GetVideoCodecName() {
   return g_videoCodecName;
 }
 
+int CZeDecoder::videoUprightTurn() {
+  int turn = ZeDisplayRotationDegrees(m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex));
+  // Pictures are turned by quarter turns only; other angles show as stored.
+  return turn == 90 || turn == 180 || turn == 270 ? turn : 0;
+}
+
+// Sizes are those of the pictures delivered: upright.
 int CZeDecoder::GetVideoCodecWidth() {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  return c ? c->width : 0;
+  if (!c) return 0;
+  return isQuarterTurn(videoUprightTurn()) ? c->height : c->width;
 }
 
 int CZeDecoder::GetVideoCodecHeight() {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  return c ? c->height : 0;
+  if (!c) return 0;
+  return isQuarterTurn(videoUprightTurn()) ? c->width : c->height;
 }
 
 int CZeDecoder::GetVideoDisplayWidth() {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  return c ? displayWidth(c) : 0;
+  return c ? displayWidth(c, videoUprightTurn()) : 0;
 }
 
 int CZeDecoder::GetVideoDisplayHeight() { return GetVideoCodecHeight(); }

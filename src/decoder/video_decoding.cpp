@@ -2,6 +2,9 @@
 // and the repair of their timestamps.
 #include <duvizeziru/decoder/decoder.h>
 
+#include <new>
+#include <utility>
+
 #include <duvizeziru/codecs/mpg2_codec.h>
 #include <duvizeziru/core/text.h>
 
@@ -11,6 +14,7 @@
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
 #include "decoder/video_clock.h"
+#include "frames/picture_rotation.h"
 
 void ZeDecodedPictureDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
@@ -26,6 +30,41 @@ long long rawTimestamp(const AVFrame* picture) {
   if (picture->best_effort_timestamp != AV_NOPTS_VALUE) return picture->best_effort_timestamp;
   if (picture->pts != AV_NOPTS_VALUE) return picture->pts;
   return picture->pkt_dts;
+}
+
+// What a decoded picture holds; the picture's own values where it has them.
+struct PictureShape {
+  int width, height;
+  AVPixelFormat format;
+  AVRational sar;
+};
+
+PictureShape shapeOf(const AVFrame* picture, const AVCodecContext* c) {
+  PictureShape shape;
+  shape.width = picture->width > 0 ? picture->width : c->width;
+  shape.height = picture->height > 0 ? picture->height : c->height;
+  shape.format = picture->format >= 0 ? static_cast<AVPixelFormat>(picture->format) : c->pix_fmt;
+  shape.sar = picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio
+                                                   : c->sample_aspect_ratio;
+  return shape;
+}
+
+template <class Helper>
+Helper* madeOnFirstNeed(std::unique_ptr<Helper>& helper) {
+  if (!helper) helper.reset(new (std::nothrow) Helper());
+  return helper.get();
+}
+
+// The picture turned clockwise by turn degrees; a quarter turn swaps the
+// sides and the pixel shape. Null when it cannot be turned.
+AVFrame* turnUpright(CZePictureRotator& rotator, const AVFrame* picture, int turn,
+                     PictureShape& shape) {
+  AVFrame* turned = rotator.Rotate(picture, shape.width, shape.height, shape.format, turn);
+  if (turned && turn != 180) {
+    std::swap(shape.width, shape.height);
+    std::swap(shape.sar.num, shape.sar.den);
+  }
+  return turned;
 }
 
 }  // namespace
@@ -181,28 +220,23 @@ long long CZeDecoder::checkPtsCorrect(long long t) {
 
 bool CZeDecoder::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
   AVFrame* picture = m_decodedPicture.get();
-  int width = picture->width > 0 ? picture->width : c->width;
-  int height = picture->height > 0 ? picture->height : c->height;
-  AVPixelFormat format =
-      picture->format >= 0 ? static_cast<AVPixelFormat>(picture->format) : c->pix_fmt;
-  AVRational sar = picture->sample_aspect_ratio.num > 0 ? picture->sample_aspect_ratio
-                                                        : c->sample_aspect_ratio;
-  if (CZePictureFitter::NeedsFitting(width, height, format)) {
-    if (!m_pictureFitter) {
-      try {
-        m_pictureFitter.reset(new CZePictureFitter());
-      } catch (const std::bad_alloc&) {
-        return false;
-      }
-    }
-    picture = m_pictureFitter->Fit(picture, width, height, format);
+  PictureShape shape = shapeOf(picture, c);
+  const int turn = videoUprightTurn();
+  if (CZePictureFitter::NeedsFitting(shape.width, shape.height, shape.format, turn)) {
+    CZePictureFitter* fitter = madeOnFirstNeed(m_pictureFitter);
+    picture = fitter ? fitter->Fit(picture, shape.width, shape.height, shape.format, turn) : nullptr;
     if (!picture) return false;
-    width = picture->width;
-    height = picture->height;
-    format = static_cast<AVPixelFormat>(picture->format);
+    shape.width = picture->width;
+    shape.height = picture->height;
+    shape.format = static_cast<AVPixelFormat>(picture->format);
   }
-  return frame->CopyFromAVFrame(picture, width, height, sar.den, sar.num,
-                                ZeFromAVPixelFormat(format));
+  if (turn) {
+    CZePictureRotator* rotator = madeOnFirstNeed(m_pictureRotator);
+    picture = rotator ? turnUpright(*rotator, picture, turn, shape) : nullptr;
+    if (!picture) return false;
+  }
+  return frame->CopyFromAVFrame(picture, shape.width, shape.height, shape.sar.den, shape.sar.num,
+                                ZeFromAVPixelFormat(shape.format));
 }
 
 void CZeDecoder::flushVideoContext() {

@@ -1,5 +1,6 @@
 // The shape, size and bitrate of the converter's outputs on ordinary
-// sources: 4K pictures, disc aspect codes, DV and the quality levels. Sources
+// sources: turned phone clips, 4K pictures, disc aspect codes, DV and the
+// quality levels. Sources
 // are made here by the ffmpeg CLI; outputs are read back by ffprobe/ffmpeg.
 #include <gtest/gtest.h>
 
@@ -51,15 +52,24 @@ long long fileSize(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-// The first picture of a file as 8x6 grey values, row by row.
-std::vector<unsigned char> firstPictureGrey(const std::string& path) {
+// The first picture of a file as width x height grey values, row by row, as
+// the ffmpeg CLI shows it (turned upright by its display matrix).
+std::vector<unsigned char> firstPictureGrey(const std::string& path, int width, int height) {
   std::string raw = path + ".grey";
   int status = 0;
-  ZeRunCommand("ffmpeg -v error -y -i " + ZeQuote(path) +
-                   " -frames:v 1 -vf scale=8:6,format=gray -f rawvideo " + ZeQuote(raw),
+  ZeRunCommand("ffmpeg -v error -y -i " + ZeQuote(path) + " -frames:v 1 -vf scale=" +
+                   std::to_string(width) + ":" + std::to_string(height) +
+                   ",format=gray -f rawvideo " + ZeQuote(raw),
                &status);
   std::ifstream in(raw, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The first video stream of a file as ffprobe reads it; null when none.
+json probedVideo(const std::string& path) {
+  json p = ZeProbe(path);
+  const json* v = ZeStreamOf(p, "video");
+  return v ? *v : json();
 }
 
 TEST(ConverterGeometry, UhdSourceFitsTheFrameLimitWithTheDefaultProfile) {
@@ -69,12 +79,53 @@ TEST(ConverterGeometry, UhdSourceFitsTheFrameLimitWithTheDefaultProfile) {
   std::string out = ZeTestOutputPath("geometry_uhd.mp4");
   ZeCliRun r = convert(source, out, "");
   ASSERT_EQ(r.status, 0) << r.output;
-  json p = ZeProbe(out);
-  const json* v = ZeStreamOf(p, "video");
-  ASSERT_TRUE(v) << p.dump();
-  EXPECT_EQ(ZeProbeNumber(*v, "width"), 2048);
-  EXPECT_EQ(ZeProbeNumber(*v, "height"), 1152);
-  EXPECT_GE(ZeProbeNumber(*v, "nb_read_frames"), 20) << "every picture encoded";
+  json v = probedVideo(out);
+  ASSERT_FALSE(v.is_null()) << out;
+  EXPECT_EQ(ZeProbeNumber(v, "width"), 2048);
+  EXPECT_EQ(ZeProbeNumber(v, "height"), 1152);
+  EXPECT_GE(ZeProbeNumber(v, "nb_read_frames"), 20) << "every picture encoded";
+}
+
+double meanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return a.empty() ? 255 : sum / a.size();
+}
+
+// A phone clip filmed upright: landscape pictures with a display matrix that
+// turns them a quarter turn.
+TEST(ConverterGeometry, TurnedPhoneClipConvertsAndSnapshotsUpright) {
+  std::string stored = makeSource("phone_stored.mp4",
+                                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+  std::string source = makeSource("phone.mp4", "-i " + ZeQuote(stored) + " -c copy -metadata:s:v:0 rotate=90");
+  std::vector<unsigned char> upright = firstPictureGrey(source, 12, 16);
+  ASSERT_EQ(upright.size(), 12u * 16u);
+
+  std::string out = ZeTestOutputPath("geometry_phone.mp4");
+  ZeCliRun r = convert(source, out, "");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json v = probedVideo(out);
+  ASSERT_FALSE(v.is_null()) << out;
+  EXPECT_EQ(ZeProbeNumber(v, "width"), 120);
+  EXPECT_EQ(ZeProbeNumber(v, "height"), 160);
+  EXPECT_LT(meanDifference(firstPictureGrey(out, 12, 16), upright), 12.0) << "turned the right way";
+
+  std::string png = ZeTestOutputPath("geometry_phone.png");
+  r = ZeRunConverter("snapshot " + ZeQuote(source) + " " + ZeQuote(png) + " --at 0.5");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json image = probedVideo(png);
+  ASSERT_FALSE(image.is_null()) << png;
+  EXPECT_EQ(ZeProbeNumber(image, "width"), 120);
+  EXPECT_EQ(ZeProbeNumber(image, "height"), 160);
+
+  r = ZeRunConverter("info " + ZeQuote(source) + " --json");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json info = json::parse(r.output.substr(r.output.find('{')), nullptr, false);
+  ASSERT_FALSE(info.is_discarded()) << r.output;
+  const json& stream = info["streams"][0];
+  EXPECT_EQ(stream.value("width", 0), 120);
+  EXPECT_EQ(stream.value("height", 0), 160);
 }
 
 struct DiscCase {
@@ -100,13 +151,12 @@ TEST_P(ConverterDiscAspect, PictureShapeFollowsTheSource) {
                                      std::to_string(c.sourceHeight) + ".mpg");
   ZeCliRun r = convert(source, out, std::string("--profile ") + c.profile);
   ASSERT_EQ(r.status, 0) << r.output;
-  json p = ZeProbe(out);
-  const json* v = ZeStreamOf(p, "video");
-  ASSERT_TRUE(v) << p.dump();
+  json v = probedVideo(out);
+  ASSERT_FALSE(v.is_null()) << out;
   if (c.displayAspect) {
-    EXPECT_EQ(v->value("display_aspect_ratio", ""), c.displayAspect);
+    EXPECT_EQ(v.value("display_aspect_ratio", ""), c.displayAspect);
   }
-  std::vector<unsigned char> grey = firstPictureGrey(out);
+  std::vector<unsigned char> grey = firstPictureGrey(out, 8, 6);
   ASSERT_EQ(grey.size(), 48u);
   const unsigned char topLeft = grey[0], middleLeft = grey[3 * 8], middleRight = grey[3 * 8 + 7];
   EXPECT_GT(middleLeft, 200) << "no bands at the sides";
@@ -146,11 +196,10 @@ TEST_P(ConverterDv, WritesTwentyFiveMegabitDv) {
   std::string out = ZeTestOutputPath(std::string("geometry_") + c.profile + ".dv");
   ZeCliRun r = convert(whiteSource(320, 240), out, std::string("--profile ") + c.profile);
   ASSERT_EQ(r.status, 0) << r.output;
-  json p = ZeProbe(out);
-  const json* v = ZeStreamOf(p, "video");
-  ASSERT_TRUE(v) << p.dump();
-  EXPECT_EQ(v->value("pix_fmt", ""), c.pixelFormat);
-  double pictures = ZeProbeNumber(*v, "nb_read_frames");
+  json v = probedVideo(out);
+  ASSERT_FALSE(v.is_null()) << out;
+  EXPECT_EQ(v.value("pix_fmt", ""), c.pixelFormat);
+  double pictures = ZeProbeNumber(v, "nb_read_frames");
   ASSERT_GT(pictures, 0);
   EXPECT_EQ(fileSize(out), static_cast<long long>(pictures) * c.bytesPerPicture);
 }

@@ -22,6 +22,7 @@ struct AVFrame;
 struct AVPacket;
 struct AVSubtitle;
 class CZePictureFitter;
+class CZePictureRotator;
 class CZeAudioThread;
 class CZeSubtitleThread;
 class CZeMediaInput;
@@ -285,6 +286,9 @@ protected:
   // Brings pictures the frames cannot hold (too large, or in a format
   // without a library number) to what they can; made on first need.
   std::unique_ptr<CZePictureFitter> m_pictureFitter;
+  // Turns pictures of streams stored sideways or upside down upright; made
+  // on first need.
+  std::unique_ptr<CZePictureRotator> m_pictureRotator;
   // Set by a seek, cleared by the kind's thread when it meets the flush
   // packet: until then what it decodes belongs before the seek.
   std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
@@ -316,6 +320,9 @@ private:
   AVCodecContext* chosenContext(ZeStreamKind kind);
   // The video context's time base by the frame-rate rule; false without one.
   bool videoCodecTimeBase(ZeCodecTimeBase* tb);
+  // Clockwise quarter turns (0, 90, 180 or 270 degrees) that bring the
+  // chosen video stream's pictures upright, from its display matrix.
+  int videoUprightTurn();
   long long streamLength(ZeStreamKind kind);
   long long streamTimeStamp(ZeStreamKind kind, long long t);
   double streamTimebase(ZeStreamKind kind);
