@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <duvizeziru/core/critical_section.h>
 #include <duvizeziru/core/event.h>
@@ -135,6 +137,16 @@ public:
   // subtitle frame-queue locks, the packet lock. Takes no codec lock.
   bool SeekMediaFile(long long t) override;
   bool StartDecoder() override;
+
+  // Whether the container marks the kind's stream number index (counted as
+  // its Get...StreamName counts) as the default of its kind. False for an
+  // index with no stream.
+  bool IsStreamDefault(ZeStreamKind kind, int index);
+  // Whether the kind's stream number index delivers a packet within the
+  // first 64 MiB of the file. The first call reads the file through a reader
+  // of its own (this decoder's position and threads are untouched) and the
+  // answer is kept. Any thread; false for an index with no stream.
+  bool StreamHasPackets(ZeStreamKind kind, int index);
 
 protected:
   // Every field at its initial value; opens nothing.
@@ -365,4 +377,7 @@ private:
   void stampSubtitle(AVSubtitle* subtitle, const AVPacket* p);
 
   std::u16string m_fileName;
+  // File indexes of the streams with packets, filled once on request.
+  std::once_flag m_packetScanOnce;
+  std::vector<bool> m_streamsWithPackets;
 };

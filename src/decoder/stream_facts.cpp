@@ -1,0 +1,65 @@
+// What the container says of each stream beyond its codec: the default mark,
+// and whether the stream delivers any packet at all.
+#include <duvizeziru/decoder/decoder.h>
+
+#include <string>
+#include <vector>
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+
+#include "decoder/media_input.h"
+#include "decoder/stream_kind.h"
+#include "muxer/av_holders.h"
+
+namespace {
+
+// How far into the file a stream is looked for: a stream with no packet in
+// the first part of the file is taken as empty.
+constexpr int64_t kScanBytes = 64LL << 20;
+
+// File indexes of input's streams that deliver a packet with a payload within
+// the scanned part of the file.
+std::vector<bool> scanForPackets(const std::string& utf8Path) {
+  CZeMediaInput scan;
+  if (scan.Open(utf8Path.c_str()) < 0) return {};
+  int found;
+  {
+    ZeCodecLibLock lock;
+    found = scan.FindStreamInfo();
+  }
+  if (found < 0) return {};
+  std::vector<bool> seen(static_cast<size_t>(scan.StreamCount()), false);
+  ZePacketPtr packet(av_packet_alloc());
+  if (!packet) return {};
+  size_t missing = seen.size();
+  AVFormatContext* format = scan.Format();
+  while (missing > 0 && av_read_frame(format, packet.get()) >= 0) {
+    size_t index = static_cast<size_t>(packet->stream_index);
+    if (index < seen.size() && packet->size > 0 && !seen[index]) {
+      seen[index] = true;
+      --missing;
+    }
+    av_packet_unref(packet.get());
+    if (format->pb && avio_tell(format->pb) > kScanBytes) break;
+  }
+  return seen;
+}
+
+}  // namespace
+
+bool CZeDecoder::IsStreamDefault(ZeStreamKind kind, int index) {
+  if (!m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
+  AVStream* stream = m_input->Stream(ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType));
+  return stream && (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
+}
+
+bool CZeDecoder::StreamHasPackets(ZeStreamKind kind, int index) {
+  if (!m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
+  int fileIndex = ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType);
+  if (fileIndex < 0) return false;
+  std::call_once(m_packetScanOnce,
+                 [this] { m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(m_filePath)); });
+  return static_cast<size_t>(fileIndex) < m_streamsWithPackets.size() &&
+         m_streamsWithPackets[static_cast<size_t>(fileIndex)];
+}
