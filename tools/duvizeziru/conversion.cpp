@@ -69,6 +69,7 @@ private:
   bool m_videoOut = false, m_audioOut = false, m_videoIn = false, m_audioIn = false;
   bool m_videoEnded = false, m_audioEnded = false;  // the decoder has no more
   bool m_videoDone = false, m_audioDone = false;    // the output needs no more
+  long long m_soundFramesIn = 0;  // audio frames with samples the decoder delivered
   int m_num = 1, m_den = 25;  // output frame duration in seconds, num/den
   int64_t m_t0 = 0, m_tEnd = kNoEnd;
   int64_t m_sourceFrameDuration = 0;
@@ -142,6 +143,7 @@ CZeAudioFrame* Conversion::fetchAudio() {
   if (m_audioEnded || !m_audioIn) return nullptr;
   CZeAudioFrame* f = m_decoder.GetNextAudioFrame();
   if (!f) m_audioEnded = true;
+  if (f && f->GetDataSize() > 0) ++m_soundFramesIn;
   return f;
 }
 
@@ -375,6 +377,11 @@ ConversionResult Conversion::run() {
   // is no conversion, and some containers cannot even be read back then.
   if (m_result.error.empty() && m_written == 0 && m_audioOutEnd * m_silenceRate < kUnits)
     m_result.error = "the input gave nothing to encode";
+  // An audio stream that gives no sound at all would leave a track of padding
+  // silence: the wrong stream, not a conversion.
+  if (m_result.error.empty() && !m_result.interrupted && m_audioIn && m_audioOut && m_soundFramesIn == 0)
+    m_result.error = "audio stream " + std::to_string(m_decoder.GetAudioStreamIndex()) +
+                     " delivers no sound; choose another with --audio-stream";
   m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
   m_progress.finish(m_result.seconds, m_written, m_result.ok);
   return m_result;

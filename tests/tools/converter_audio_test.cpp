@@ -1,0 +1,109 @@
+// The converter's sound: which audio stream it takes, a stream that gives
+// nothing, the stereo down-mix of loud 5.1, and paths far longer than other
+// platforms allow.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/long_path.h"
+#include "support/test_paths.h"
+#include "tools/converter_cli.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The output's sound, mixed to mono at 8 kHz by the ffmpeg CLI.
+std::vector<int16_t> monoSamples(const std::string& path) {
+  std::string raw = ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(path) +
+                                 " -map 0:a:0 -ac 1 -ar 8000 -f s16le -");
+  std::vector<int16_t> samples(raw.size() / 2);
+  memcpy(samples.data(), raw.data(), samples.size() * 2);
+  return samples;
+}
+
+// The pitch of a pure tone from its zero crossings.
+double toneFrequency(const std::vector<int16_t>& samples) {
+  int crossings = 0;
+  for (size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  return samples.empty() ? 0 : crossings / 2.0 / (samples.size() / 8000.0);
+}
+
+// Two seconds of small video with three tones as three audio tracks (440,
+// 880 and 660 Hz), made with the given extra output options.
+std::string threeTracks(const std::string& name, const std::string& options) {
+  std::string path = ZeTestOutputPath(name);
+  int status = -1;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+               "-f lavfi -i sine=frequency=440:duration=2 -f lavfi -i sine=frequency=880:duration=2 "
+               "-f lavfi -i sine=frequency=660:duration=2 -map 0:v -map 1:a -map 2:a -map 3:a "
+               "-c:v mpeg4 -c:a mp2 " + options + " " + ZeQuote(path),
+               &status);
+  EXPECT_EQ(status, 0) << name;
+  return path;
+}
+
+// A chosen track that gives no sound fails the run with a clear message and
+// leaves no output, instead of a file of padding silence reported as written.
+TEST(ConverterAudio, ChosenTrackWithoutSoundFailsTheRun) {
+  std::string source = threeTracks("silent_first.mkv", "-frames:a:0 0");
+  std::string out = ZeTestOutputPath("silent_first.mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                              " --audio-stream 0 --progress none");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("audio stream 0 delivers no sound; choose another with --audio-stream"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(exists(out));
+}
+
+// Six loud channels, each near full scale, mixed to stereo: no sample clips,
+// and the mix keeps the source's level.
+TEST(ConverterAudio, LoudSurroundToStereoNeverClips) {
+  std::string source = ZeTestOutputPath("loud51.wav");
+  int status = -1;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.9*sin(2*PI*300*t)|"
+               "0.9*sin(2*PI*300*t+1)|0.9*sin(2*PI*300*t)|0.9*sin(2*PI*50*t)|"
+               "0.9*sin(2*PI*300*t+0.5)|0.9*sin(2*PI*300*t+1.5):s=48000:d=2:c=5.1(side)' "
+               "-c:a pcm_s16le " + ZeQuote(source),
+               &status);
+  ASSERT_EQ(status, 0);
+  std::string out = ZeTestOutputPath("loud_stereo.wav");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                              " --profile wav --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string raw = ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(out) + " -f s16le -");
+  std::vector<int16_t> samples(raw.size() / 2);
+  memcpy(samples.data(), raw.data(), samples.size() * 2);
+  ASSERT_EQ(samples.size(), 2u * 96000);
+  int clipped = 0, peak = 0;
+  for (int16_t s : samples) {
+    clipped += s == 32767 || s == -32768;
+    peak = std::max(peak, std::abs(int(s)));
+  }
+  EXPECT_EQ(clipped, 0);
+  EXPECT_GT(peak, 0.8 * 32768) << "the mix keeps the level of its inputs";
+}
+
+// Source and output paths of about 1000 bytes convert like any others.
+TEST(ConverterAudio, PathsBeyondTwoHundredSixtyBytesConvert) {
+  std::string source = ZeLongTestPath("long_source", 1000, ".mkv");
+  std::string out = ZeLongTestPath("long_output", 1100, ".mp4");
+  ZeRunCommand("cp " + ZeQuote(threeTracks("long_source_tracks.mkv", "")) + " " + ZeQuote(source));
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json p = ZeProbe(out);
+  EXPECT_TRUE(ZeStreamOf(p, "video") && ZeStreamOf(p, "audio")) << p.dump();
+}
+
+}  // namespace
