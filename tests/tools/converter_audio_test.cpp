@@ -53,6 +53,36 @@ std::string threeTracks(const std::string& name, const std::string& options) {
   return path;
 }
 
+// Without --audio-stream the converter takes the track the file marks
+// default, else the first track that holds packets (the library's own choice,
+// the last track, is the 660 Hz one in both files).
+TEST(ConverterAudio, TakesTheDefaultTrackElseTheFirstWithPackets) {
+  const struct {
+    const char* name;
+    const char* options;
+    double frequency;
+  } cases[] = {
+      {"second_default.mkv", "-disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0", 880},
+      {"first_empty.mkv", "-frames:a:0 0 -disposition:a:0 0 -disposition:a:1 0 -disposition:a:2 0", 880},
+      {"first_default.mkv", "-disposition:a:0 default -disposition:a:1 0 -disposition:a:2 0", 440},
+  };
+  for (const auto& c : cases) {
+    std::string source = threeTracks(c.name, c.options);
+    std::string out = ZeTestOutputPath(std::string(c.name) + ".mp4");
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    EXPECT_NEAR(toneFrequency(monoSamples(out)), c.frequency, 15) << c.name;
+    // info marks the track convert takes.
+    ZeCliRun info = ZeRunConverter("info " + ZeQuote(source) + " --json");
+    nlohmann::json j = nlohmann::json::parse(info.output, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << info.output;
+    int chosen = -1;
+    for (const nlohmann::json& s : j["streams"])
+      if (s["type"] == "audio" && s["chosen"] == true) chosen = s["kind_index"];
+    EXPECT_EQ(chosen, c.frequency == 440 ? 0 : 1) << c.name;
+  }
+}
+
 // A chosen track that gives no sound fails the run with a clear message and
 // leaves no output, instead of a file of padding silence reported as written.
 TEST(ConverterAudio, ChosenTrackWithoutSoundFailsTheRun) {

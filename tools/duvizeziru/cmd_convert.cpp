@@ -63,6 +63,8 @@ bool chooseStreams(CliOptions& o, CZeDecoder& d, bool burn, std::string& error) 
               std::to_string(d.GetAudioStreamCount() - 1) + ") whose decoders must open";
       return false;
     }
+  } else {
+    ChooseMainAudio(d);
   }
   if (burn && !o.has("--subtitle-stream")) subtitle = 0;
   if (burn || o.has("--subtitle-stream")) {

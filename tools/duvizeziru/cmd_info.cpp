@@ -64,6 +64,7 @@ int CmdInfo(CommandContext& c) {
   std::unique_ptr<CZeDecoder> decoder = OpenSource(path, error);
   if (!decoder) return Fail(kExitFailed, error);
 
+  ChooseMainAudio(*decoder);  // "chosen" shows what convert takes
   std::vector<StreamReport> streams = CollectStreams(*decoder);
   double length = decoder->GetFileLength() / 1e7;
   DpgHeader dpg;

@@ -77,6 +77,20 @@ std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& err
   return nullptr;
 }
 
+bool ChooseMainAudio(CZeDecoder& d) {
+  const int count = d.GetAudioStreamCount();
+  // Streams the container marks default first, each group in file order.
+  std::vector<int> order;
+  for (bool marked : {true, false})
+    for (int i = 0; i < count; ++i)
+      if (d.IsStreamDefault(ZE_STREAM_KIND_AUDIO, i) == marked) order.push_back(i);
+  for (int i : order) {
+    if (!d.StreamHasPackets(ZE_STREAM_KIND_AUDIO, i)) continue;
+    if (d.GetAudioStreamIndex() == i || d.SetAudioStreamIndex(i)) return true;
+  }
+  return false;
+}
+
 SourceFacts ReadSourceFacts(CZeDecoder& d) {
   SourceFacts f;
   f.hasVideo = d.VideoStreamValidate();

@@ -14,6 +14,12 @@ std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& err
 
 SourceFacts ReadSourceFacts(CZeDecoder& decoder);
 
+// Chooses the audio stream a conversion takes when the user names none: the
+// first the container marks default that has packets, else the first that
+// has packets. False, with the decoder's own choice left, when no stream with
+// packets opens.
+bool ChooseMainAudio(CZeDecoder& decoder);
+
 struct StreamReport {
   int index = -1;      // file index
   int kindIndex = -1;  // index among the streams of its kind
