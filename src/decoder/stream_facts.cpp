@@ -46,6 +46,16 @@ std::vector<bool> scanForPackets(const std::string& utf8Path) {
   return seen;
 }
 
+// Packets FFmpeg could not read the stream's parameters from (an audio track
+// of 0 channels) carry nothing that decodes.
+bool parametersKnown(const AVCodecParameters& p) {
+  switch (p.codec_type) {
+    case AVMEDIA_TYPE_AUDIO: return p.sample_rate > 0 && p.ch_layout.nb_channels > 0;
+    case AVMEDIA_TYPE_VIDEO: return p.width > 0 && p.height > 0;
+    default: return true;
+  }
+}
+
 }  // namespace
 
 bool CZeDecoder::IsStreamDefault(ZeStreamKind kind, int index) {
@@ -61,5 +71,6 @@ bool CZeDecoder::StreamHasPackets(ZeStreamKind kind, int index) {
   std::call_once(m_packetScanOnce,
                  [this] { m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(m_filePath)); });
   return static_cast<size_t>(fileIndex) < m_streamsWithPackets.size() &&
-         m_streamsWithPackets[static_cast<size_t>(fileIndex)];
+         m_streamsWithPackets[static_cast<size_t>(fileIndex)] &&
+         parametersKnown(*m_input->Stream(fileIndex)->codecpar);
 }

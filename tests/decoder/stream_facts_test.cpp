@@ -1,13 +1,14 @@
 // The container's facts of each stream: its default mark and whether it
 // delivers packets at all.
 #include "decoder/decoder_probe.h"
+#include "support/empty_track_vob.h"
 
 namespace {
 
 // Video, then three audio tracks: the first without a single packet, the
 // second marked default, the third plain.
-std::string threeAudioTracks() {
-  std::string path = ZeTestOutputPath("facts_three_audio.mkv");
+std::string threeAudioTracks(const std::string& name) {
+  std::string path = ZeTestOutputPath(name);
   int status = -1;
   ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 "
                "-f lavfi -i sine=duration=1 -f lavfi -i sine=duration=1 -f lavfi -i sine=duration=1 "
@@ -20,7 +21,7 @@ std::string threeAudioTracks() {
 }
 
 TEST(ZeStreamFacts, DefaultMarksAndPacketsPerStream) {
-  CZeDecoderProbe d(threeAudioTracks());
+  CZeDecoderProbe d(threeAudioTracks("facts_marks.mkv"));
   ASSERT_EQ(d.getLastError(), 0u);
   ASSERT_EQ(d.GetAudioStreamCount(), 3);
   const struct {
@@ -40,10 +41,23 @@ TEST(ZeStreamFacts, DefaultMarksAndPacketsPerStream) {
   }
 }
 
+// Packets that tell FFmpeg no sample rate or channels hold nothing: the
+// all-zero MPEG audio track of a DVD dump counts as empty.
+TEST(ZeStreamFacts, TrackWhosePacketsDecodeToNothingIsEmpty) {
+  std::string path = ZeTestOutputPath("facts_empty_mp2.vob");
+  ASSERT_TRUE(ZeMakeVobWithEmptyTrack(path));
+  CZeDecoderProbe d(path);
+  ASSERT_EQ(d.getLastError(), 0u);
+  ASSERT_EQ(d.GetAudioStreamCount(), 2);
+  EXPECT_FALSE(d.StreamHasPackets(ZE_STREAM_KIND_AUDIO, 0));
+  EXPECT_TRUE(d.StreamHasPackets(ZE_STREAM_KIND_AUDIO, 1));
+  EXPECT_TRUE(d.StreamHasPackets(ZE_STREAM_KIND_VIDEO, 0));
+}
+
 // The packet scan reads the file through its own reader: the decoder still
 // reads from the start afterwards.
 TEST(ZeStreamFacts, PacketScanLeavesTheDecoderWhereItWas) {
-  std::string path = threeAudioTracks();
+  std::string path = threeAudioTracks("facts_scan.mkv");
   CZeDecoderProbe fresh(path);
   CZeDecoderProbe scanned(path);
   ASSERT_TRUE(scanned.StreamHasPackets(ZE_STREAM_KIND_AUDIO, 2));

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/empty_track_vob.h"
 #include "support/long_path.h"
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
@@ -54,32 +56,47 @@ std::string threeTracks(const std::string& name, const std::string& options) {
 }
 
 // Without --audio-stream the converter takes the track the file marks
-// default, else the first track that holds packets (the library's own choice,
-// the last track, is the 660 Hz one in both files).
-TEST(ConverterAudio, TakesTheDefaultTrackElseTheFirstWithPackets) {
+// default, else the first track that holds sound (the library's own choice,
+// the last track, is the 660 Hz one in the three-track files and the empty
+// MP2 track of the DVD dump).
+TEST(ConverterAudio, TakesTheDefaultTrackElseTheFirstWithSound) {
+  auto tracks = [](const char* name, const char* options) {
+    return [=] { return threeTracks(name, options); };
+  };
   const struct {
     const char* name;
-    const char* options;
+    std::function<std::string()> make;
     double frequency;
+    double seconds;
+    int chosen;  // the audio kind index info marks
   } cases[] = {
-      {"second_default.mkv", "-disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0", 880},
-      {"first_empty.mkv", "-frames:a:0 0 -disposition:a:0 0 -disposition:a:1 0 -disposition:a:2 0", 880},
-      {"first_default.mkv", "-disposition:a:0 default -disposition:a:1 0 -disposition:a:2 0", 440},
+      {"second default", tracks("second_default.mkv", "-disposition:a:0 0 -disposition:a:1 default "
+                                                      "-disposition:a:2 0"), 880, 2, 1},
+      {"first empty", tracks("first_empty.mkv", "-frames:a:0 0 -disposition:a:0 0 -disposition:a:1 0 "
+                                                "-disposition:a:2 0"), 880, 2, 1},
+      {"first default", tracks("first_default.mkv", "-disposition:a:0 default -disposition:a:1 0 "
+                                                    "-disposition:a:2 0"), 440, 2, 0},
+      {"dvd dump", [] {
+         std::string path = ZeTestOutputPath("empty_mp2_first.vob");
+         EXPECT_TRUE(ZeMakeVobWithEmptyTrack(path));
+         return path;
+       }, 880, 3, 1},
   };
   for (const auto& c : cases) {
-    std::string source = threeTracks(c.name, c.options);
+    std::string source = c.make();
     std::string out = ZeTestOutputPath(std::string(c.name) + ".mp4");
     ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
     ASSERT_EQ(r.status, 0) << c.name << "\n" << r.output;
-    EXPECT_NEAR(toneFrequency(monoSamples(out)), c.frequency, 15) << c.name;
-    // info marks the track convert takes.
+    std::vector<int16_t> sound = monoSamples(out);
+    EXPECT_NEAR(toneFrequency(sound), c.frequency, 15) << c.name;
+    EXPECT_NEAR(sound.size() / 8000.0, c.seconds, 0.1) << c.name;
     ZeCliRun info = ZeRunConverter("info " + ZeQuote(source) + " --json");
     nlohmann::json j = nlohmann::json::parse(info.output, nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << info.output;
     int chosen = -1;
     for (const nlohmann::json& s : j["streams"])
       if (s["type"] == "audio" && s["chosen"] == true) chosen = s["kind_index"];
-    EXPECT_EQ(chosen, c.frequency == 440 ? 0 : 1) << c.name;
+    EXPECT_EQ(chosen, c.chosen) << c.name;
   }
 }
 

@@ -143,9 +143,11 @@ public:
   // index with no stream.
   bool IsStreamDefault(ZeStreamKind kind, int index);
   // Whether the kind's stream number index delivers a packet within the
-  // first 64 MiB of the file. The first call reads the file through a reader
-  // of its own (this decoder's position and threads are untouched) and the
-  // answer is kept. Any thread; false for an index with no stream.
+  // first 64 MiB of the file, and FFmpeg found the stream's parameters (a
+  // track whose packets tell no sample rate or channels holds nothing). The
+  // first call reads the file through a reader of its own (this decoder's
+  // position and threads are untouched) and the answer is kept. Any thread;
+  // false for an index with no stream.
   bool StreamHasPackets(ZeStreamKind kind, int index);
 
 protected:
