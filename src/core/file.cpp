@@ -3,8 +3,7 @@
 
 CZeFile::CZeFile(const ZeWChar* path, ZeFileOperation operation) {
   if (!path) return;
-  std::string utf8 = ZeUtf16ToUtf8(path);
-  m_file = fopen(utf8.c_str(), operation == ZE_FILE_CREATE ? "wb+" : "rb");
+  m_file = fopen(ZeUtf16ToPath(path).c_str(), operation == ZE_FILE_CREATE ? "wb+" : "rb");
 }
 
 CZeFile::~CZeFile() { Close(); }

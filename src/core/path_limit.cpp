@@ -2,6 +2,6 @@
 
 #include <limits.h>
 
-bool ZePathFitsSystem(const std::string& utf8, size_t suffixBytes) {
-  return !utf8.empty() && utf8.size() + suffixBytes < PATH_MAX;
+bool ZePathFitsSystem(const std::string& bytes, size_t suffixBytes) {
+  return !bytes.empty() && bytes.size() + suffixBytes < PATH_MAX;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Whether utf8, with suffixBytes more appended (the names of files written
+// Whether the path bytes, with suffixBytes more appended (the names of files written
 // beside it), fits the system's path limit, terminator included. An empty
 // path never fits.
-bool ZePathFitsSystem(const std::string& utf8, size_t suffixBytes = 0);
+bool ZePathFitsSystem(const std::string& bytes, size_t suffixBytes = 0);

@@ -33,9 +33,12 @@ size_t decodeUtf8(const unsigned char* s, size_t n, size_t i, uint32_t& cp) {
   return len;
 }
 
-}  // namespace
+// An undecodable byte of a path travels as the lone surrogate U+DC00 + byte.
+const char16_t kEscapedByteBase = 0xDC00;
 
-std::u16string ZeUtf8ToUtf16(const std::string& text) {
+bool isEscapedByte(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
+std::u16string decodeText(const std::string& text, bool escapeBytes) {
   std::u16string out;
   out.reserve(text.size());
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -44,7 +47,7 @@ std::u16string ZeUtf8ToUtf16(const std::string& text) {
     uint32_t cp = 0;
     size_t len = decodeUtf8(s, n, i, cp);
     if (len == 0) {
-      out.push_back(kReplacement);
+      out.push_back(escapeBytes ? static_cast<char16_t>(kEscapedByteBase + s[i]) : kReplacement);
       ++i;
     } else {
       appendCodePoint(out, cp);
@@ -54,11 +57,25 @@ std::u16string ZeUtf8ToUtf16(const std::string& text) {
   return out;
 }
 
-std::u16string ZeUtf8ToUtf16(const char* text) {
-  return text ? ZeUtf8ToUtf16(std::string(text)) : std::u16string();
+void appendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
-std::string ZeUtf16ToUtf8(const std::u16string& text) {
+std::string encodeText(const std::u16string& text, bool escapedBytes) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -67,26 +84,33 @@ std::string ZeUtf16ToUtf8(const std::u16string& text) {
         text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
+    } else if (escapedBytes && isEscapedByte(text[i])) {
+      out.push_back(static_cast<char>(cp - kEscapedByteBase));
+      continue;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    appendUtf8(out, cp);
   }
   return out;
+}
+
+}  // namespace
+
+std::u16string ZeUtf8ToUtf16(const std::string& text) { return decodeText(text, false); }
+
+std::u16string ZePathToUtf16(const std::string& bytes) { return decodeText(bytes, true); }
+
+std::u16string ZeUtf8ToUtf16(const char* text) {
+  return text ? ZeUtf8ToUtf16(std::string(text)) : std::u16string();
+}
+
+std::string ZeUtf16ToUtf8(const std::u16string& text) { return encodeText(text, false); }
+
+std::string ZeUtf16ToPath(const std::u16string& path) { return encodeText(path, true); }
+
+std::string ZeUtf16ToPath(const ZeWChar* path) {
+  return path ? encodeText(std::u16string(path), true) : std::string();
 }
 
 std::string ZeUtf16ToUtf8(const ZeWChar* text) {

@@ -69,16 +69,16 @@ CZeDecoder::~CZeDecoder() {
 }
 
 int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
-  std::string utf8 = ZeUtf16ToUtf8(path);
-  if (!ZePathFitsSystem(utf8)) {
-    LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes in UTF-8.", ZeWStrLen(path),
-               utf8.size());
+  std::string bytes = ZeUtf16ToPath(path);
+  if (!ZePathFitsSystem(bytes)) {
+    LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes.", ZeWStrLen(path),
+               bytes.size());
     return -1;
   }
   m_filePath = path;
   // A decoder opened before gives its decoders back before its contexts go.
   closeAllDecoders();
-  if (!openInput(utf8.c_str())) return -1;
+  if (!openInput(bytes.c_str())) return -1;
 
   AVFormatContext* format = m_input->Format();
   format->flags |= AVFMT_FLAG_GENPTS;
@@ -100,13 +100,13 @@ int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
     chosen.codec = nullptr;
   }
   m_unknownStreamCount = 0;
-  av_dump_format(format, 0, utf8.c_str(), 0);
+  av_dump_format(format, 0, bytes.c_str(), 0);
   chooseStreamsBackwards();
   return IsvalidateMediaFile() ? 0 : -1;
 }
 
-bool CZeDecoder::openInput(const char* utf8Path) {
-  int result = m_input->Open(utf8Path);
+bool CZeDecoder::openInput(const char* pathBytes) {
+  int result = m_input->Open(pathBytes);
   if (result < 0) {
     logOpenError(result);
     return false;

@@ -11,7 +11,7 @@ CZeDpgTempFile::CZeDpgTempFile(const std::u16string& path) : m_path(path) {
 
 CZeDpgTempFile::~CZeDpgTempFile() {
   m_writer.reset();
-  if (m_created) remove(ZeUtf16ToUtf8(m_path).c_str());
+  if (m_created) remove(ZeUtf16ToPath(m_path).c_str());
 }
 
 int CZeDpgTempFile::append(const uint8_t* data, int size) {

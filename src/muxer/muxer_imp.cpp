@@ -19,9 +19,9 @@ CZeMuxerImp::CZeMuxerImp(const ZeWChar* path, const CZeMuxerContext* context, si
   }
   // The files beside the output take the path plus a suffix: both must be
   // names the system takes.
-  std::string utf8 = ZeUtf16ToUtf8(path);
-  if (!ZePathFitsSystem(utf8, suffixBytes)) {
-    LogMessage(ZE_LOG_ERROR, "Out file path is too long: %s", utf8.c_str());
+  std::string bytes = ZeUtf16ToPath(path);
+  if (!ZePathFitsSystem(bytes, suffixBytes)) {
+    LogMessage(ZE_LOG_ERROR, "Out file path is too long: %s", ZeUtf16ToUtf8(path).c_str());
     return;
   }
   m_path = path;
@@ -69,5 +69,5 @@ void CZeMuxerImp::discardOutputFile() {
   if (!m_outputFile) return;
   bool created = m_outputFile->IsOpen();
   m_outputFile.reset();
-  if (created) remove(ZeUtf16ToUtf8(m_path).c_str());
+  if (created) remove(ZeUtf16ToPath(m_path).c_str());
 }

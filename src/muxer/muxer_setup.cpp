@@ -80,13 +80,13 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
 }
 
 void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
-  std::string utf8 = ZeUtf16ToUtf8(path);
-  if (!context || !ZePathFitsSystem(utf8)) {
+  std::string bytes = ZeUtf16ToPath(path);
+  if (!context || !ZePathFitsSystem(bytes)) {
     LogMessage(ZE_LOG_ERROR, "Error out file name or Muxer Context.");
     return;
   }
   m_path = path;
-  m_pathUtf8 = std::move(utf8);
+  m_pathUtf8 = std::move(bytes);
   m_muxerId = context->getMuxerID();
   if (context->getMuxerID() == ZE_MUXER_DPG) {
     m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));

@@ -317,7 +317,7 @@ protected:
   std::atomic<long long> m_seekTime{0};
 
 private:
-  bool openInput(const char* utf8Path);
+  bool openInput(const char* pathBytes);
   void chooseStreamsBackwards();
   // The kind's virtual Set...StreamCodecInfo.
   bool openKindDecoder(ZeStreamKind kind, AVCodecContext* c);
