@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "dpg_info.h"
+#include "json_output.h"
 #include "options.h"
 #include "source.h"
 
@@ -82,7 +83,7 @@ int CmdInfo(CommandContext& c) {
                   {"audio_bytes", dpg.audioSize}, {"video_bytes", dpg.videoSize},
                   {"sequence_headers", dpg.tableSize / 8}};
     }
-    printf("%s\n", j.dump(2).c_str());
+    printf("%s\n", JsonText(j, 2).c_str());
     return kExitOk;
   }
   printf("%s\n  size %lld bytes, length %.2f s\n", path.c_str(), size, length);

@@ -54,7 +54,7 @@ int CmdSnapshot(CommandContext& c) {
   if (!decoder) return Fail(kExitFailed, error);
   if (!decoder->VideoStreamValidate()) return Fail(kExitFailed, input + " has no video stream");
 
-  std::u16string path = ZeUtf8ToUtf16(output);
+  std::u16string path = ZePathToUtf16(output);
   bool saved;
   if (at < 0) {
     CZeVideoFrame* thumbnail = decoder->getThumbnailFrame();

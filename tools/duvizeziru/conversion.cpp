@@ -392,7 +392,7 @@ ConversionResult Conversion::run() {
 ConversionResult RunConversion(CZeDecoder& decoder, CZeMuxerContext& profile,
                                const std::string& outputPath, const ConversionOptions& options) {
   ConversionResult result;
-  std::u16string path = ZeUtf8ToUtf16(outputPath);
+  std::u16string path = ZePathToUtf16(outputPath);
   CZeMuxer* muxer = new CZeMuxer(path.c_str(), &profile);
   if (!muxer->isMuxerOK()) {
     delete muxer;

@@ -65,7 +65,7 @@ const char* SampleFormatName(int format) {
 }
 
 std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& error) {
-  std::u16string wide = ZeUtf8ToUtf16(path);
+  std::u16string wide = ZePathToUtf16(path);
   std::unique_ptr<CZeDecoder> decoder(new CZeDecoder(wide.c_str()));
   unsigned rc = decoder->getLastError();
   if (rc == 0 && decoder->IsvalidateMediaFile()) return decoder;

@@ -1,0 +1,126 @@
+// The converter's command-line conventions, through the real program: file
+// names as bytes, the container named by the extension, help and version,
+// exit statuses, JSON progress on standard output, plain error sentences.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct CliResult {
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the converter with args (already quoted where needed) in folder dir
+// (the tests' folder when empty); the two output streams are kept apart.
+CliResult converter(const std::string& args, const std::string& dir = "") {
+  static int serial = 0;
+  std::string base = ZeTestOutputPath("conventions_run_" + std::to_string(::getpid()) + "_" +
+                                      std::to_string(serial++));
+  CliResult r;
+  std::string cd = dir.empty() ? "" : "cd " + quote(dir) + " && ";
+  ZeRunCommand(cd + program() + " " + args + " </dev/null >" + quote(base + ".out") + " 2>" +
+                   quote(base + ".err"),
+               &r.status);
+  r.out = readWhole(base + ".out");
+  r.err = readWhole(base + ".err");
+  return r;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string probeCodecs(const std::string& path) {
+  int status = 0;
+  std::string out = ZeRunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                                     quote(path) + " 2>&1",
+                                 &status);
+  return status == 0 ? out : "ffprobe failed: " + out;
+}
+
+std::string formatOf(const std::string& path) {
+  int status = 0;
+  std::string out = ZeRunCommand("ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
+                                     quote(path) + " 2>&1",
+                                 &status);
+  return status == 0 ? out.substr(0, out.find_first_of("\n")) : "ffprobe failed: " + out;
+}
+
+// A short clip with pictures and sound, made by the ffmpeg CLI; tests run in
+// parallel processes, each makes its own.
+const std::string& clip() {
+  static const std::string path = [] {
+    std::string p = ZeTestOutputPath("conventions_clip_" + std::to_string(::getpid()) + ".mkv");
+    int status = 0;
+    ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                 "-f lavfi -i sine=duration=1 -c:v mpeg4 -c:a mp2 " + quote(p) + " 2>&1",
+                 &status);
+    EXPECT_EQ(status, 0);
+    return p;
+  }();
+  return path;
+}
+
+TEST(ConverterNames, NamesThatAreNotUtf8OpenAndAreWrittenByteForByte) {
+  std::string input = ZeTestOutputPath("lat\xE9 in.mkv");
+  std::string output = ZeTestOutputPath("out\xE9\xFF.mp4");
+  std::string replaced = ZeTestOutputPath("out\xEF\xBF\xBD\xEF\xBF\xBD.mp4");
+  ASSERT_EQ(link(clip().c_str(), input.c_str()), 0);
+  CliResult r = converter("convert " + quote(input) + " " + quote(output) + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(exists(output)) << "written under the bytes given";
+  EXPECT_FALSE(exists(replaced));
+  EXPECT_EQ(probeCodecs(output), "h264\naac\n");
+  CliResult info = converter("info " + quote(output) + " --json");
+  EXPECT_EQ(info.status, 0) << info.err;
+  // JSON must be UTF-8: the bytes that are not show as U+FFFD.
+  json facts = json::parse(info.out, nullptr, false);
+  ASSERT_FALSE(facts.is_discarded()) << info.out;
+  EXPECT_EQ(facts.value("path", ""), replaced);
+}
+
+TEST(ConverterNames, DoubleDashEndsTheOptions) {
+  std::string dir = ZeTestOutputPath("dash_dir");
+  mkdir(dir.c_str(), 0755);
+  std::string input = dir + "/-in.mkv";
+  remove(input.c_str());
+  ASSERT_EQ(link(clip().c_str(), input.c_str()), 0);
+  std::string output = dir + "/-x.mp4";
+  remove(output.c_str());
+  CliResult refused = converter("convert -in.mkv -x.mp4 --progress none", dir);
+  EXPECT_EQ(refused.status, 2) << "-in.mkv reads as an option";
+  EXPECT_FALSE(exists(output));
+  CliResult r = converter("convert --progress none -- -in.mkv -x.mp4", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(probeCodecs(output), "h264\naac\n");
+}
+
+}  // namespace
