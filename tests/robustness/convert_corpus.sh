@@ -15,7 +15,7 @@ mkdir -p "$out"
 convert_one() {
   local converter=$1 corpus=$2 out=$3 name=$4 status target
   for profile in "mkv-h264-aac --size 160x120" "mka"; do
-    target="$out/$name.${profile%% *}"
+    target="$out/$name.${profile%%[- ]*}"
     # shellcheck disable=SC2086
     timeout -k 10 180 "$converter" convert "$corpus/$name" "$target" --profile $profile --progress none \
       >"$out/$name.log" 2>&1

@@ -58,20 +58,24 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::string probeCodecs(const std::string& path) {
+json probe(const std::string& path) {
   int status = 0;
-  std::string out = ZeRunCommand("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
-                                     quote(path) + " 2>&1",
+  std::string out = ZeRunCommand("ffprobe -v error -show_format -show_streams -of json " + quote(path),
                                  &status);
-  return status == 0 ? out : "ffprobe failed: " + out;
+  json facts = json::parse(out, nullptr, false);
+  return status == 0 && !facts.is_discarded() ? facts : json::object();
+}
+
+// The codec names of the file's streams, comma separated.
+std::string probeCodecs(const std::string& path) {
+  std::string joined;
+  for (const json& s : probe(path).value("streams", json::array()))
+    joined += (joined.empty() ? "" : ",") + s.value("codec_name", "?");
+  return joined;
 }
 
 std::string formatOf(const std::string& path) {
-  int status = 0;
-  std::string out = ZeRunCommand("ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
-                                     quote(path) + " 2>&1",
-                                 &status);
-  return status == 0 ? out.substr(0, out.find_first_of("\n")) : "ffprobe failed: " + out;
+  return probe(path).value("format", json::object()).value("format_name", "");
 }
 
 // A short clip with pictures and sound, made by the ffmpeg CLI; tests run in
@@ -98,7 +102,7 @@ TEST(ConverterNames, NamesThatAreNotUtf8OpenAndAreWrittenByteForByte) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(output)) << "written under the bytes given";
   EXPECT_FALSE(exists(replaced));
-  EXPECT_EQ(probeCodecs(output), "h264\naac\n");
+  EXPECT_EQ(probeCodecs(output), "h264,aac");
   CliResult info = converter("info " + quote(output) + " --json");
   EXPECT_EQ(info.status, 0) << info.err;
   // JSON must be UTF-8: the bytes that are not show as U+FFFD.
@@ -120,7 +124,72 @@ TEST(ConverterNames, DoubleDashEndsTheOptions) {
   EXPECT_FALSE(exists(output));
   CliResult r = converter("convert --progress none -- -in.mkv -x.mp4", dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(probeCodecs(output), "h264\naac\n");
+  EXPECT_EQ(probeCodecs(output), "h264,aac");
+}
+
+struct ExtensionCase {
+  const char* name;     // output file name
+  const char* format;   // ffprobe's format_name
+  const char* codecs;   // ffprobe's codec names, comma separated
+};
+
+class ConverterExtensions : public ::testing::TestWithParam<ExtensionCase> {};
+
+// Without --profile the output's extension, in any case, picks the container
+// and its default codecs.
+TEST_P(ConverterExtensions, ExtensionPicksTheDefaultProfile) {
+  const ExtensionCase& c = GetParam();
+  std::string output = ZeTestOutputPath(std::string("by_extension_") + c.name);
+  CliResult r = converter("convert " + quote(clip()) + " " + quote(output) + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(formatOf(output), c.format);
+  EXPECT_EQ(probeCodecs(output), c.codecs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ConverterExtensions,
+    ::testing::Values(ExtensionCase{"a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264,aac"},
+                      ExtensionCase{"a.MKV", "matroska,webm", "h264,aac"},
+                      ExtensionCase{"a.avi", "avi", "mpeg4,mp3"},
+                      ExtensionCase{"a.webm", "matroska,webm", "vp8,vorbis"},
+                      ExtensionCase{"a.mpg", "mpeg", "mpeg2video,mp2"},
+                      ExtensionCase{"a.ts", "mpegts", "h264,aac"},
+                      ExtensionCase{"a.mp3", "mp3", "mp3"},
+                      ExtensionCase{"a.flac", "flac", "flac"},
+                      ExtensionCase{"a.wav", "wav", "pcm_s16le"}),
+    [](const ::testing::TestParamInfo<ExtensionCase>& info) {
+      std::string name = info.param.name;
+      return name.substr(name.find('.') + 1);
+    });
+
+// A chosen profile and an extension its container does not take, or a name
+// that tells no container, are usage errors that create nothing.
+TEST(ConverterExtensions, RefusesWhatTheContainerDoesNotTake) {
+  struct Case {
+    std::string args;
+    std::string output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--profile mp4-h264-aac", "wrong.avi", "profile mp4-h264-aac writes .mp4 .m4v files, not .avi"},
+      {"--profile dvd-pal", "wrong.mp4", "writes .mpg .mpeg .vob files, not .mp4"},
+      {"--profile mp3", "wrong.wav", "writes .mp3 files, not .wav"},
+      {"", "unknown.xyz", "no profile writes .xyz files"},
+      {"", "no_extension", "has no extension"},
+  };
+  for (const Case& c : cases) {
+    std::string output = ZeTestOutputPath(c.output);
+    CliResult r = converter("convert " + quote(clip()) + " " + quote(output) + " " + c.args +
+                            " --progress none");
+    EXPECT_EQ(r.status, 2) << c.output << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(output)) << c.output;
+  }
+  // Any extension the container takes, in any case.
+  std::string vob = ZeTestOutputPath("right.VOB");
+  CliResult r = converter("convert " + quote(clip()) + " " + quote(vob) + " --profile dvd-pal --progress none");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(formatOf(vob), "mpeg");
 }
 
 }  // namespace

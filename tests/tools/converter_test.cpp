@@ -201,7 +201,7 @@ TEST(Converter, ClearErrorsAndNoHalfWrittenFiles) {
   std::string unwritable = "/nonexistent-folder/out.mp4";
   std::string audioOnly = quote(ZeTestDataPath("converter_audio_only.mp3"));
   const Case cases[] = {
-      {"convert " + source + " " + ZeTestOutputPath("x.mp4") + " --profile no-such", 1,
+      {"convert " + source + " " + ZeTestOutputPath("x.mp4") + " --profile no-such", 2,
        "unknown profile 'no-such'; profiles: mp4-h264-aac", ""},
       {"convert /nonexistent.mp4 " + ZeTestOutputPath("y.mp4"), 1, "cannot open as a media file", ""},
       {"convert " + source + " " + unwritable, 1, "cannot write /nonexistent-folder/out.mp4", unwritable},

@@ -1,8 +1,11 @@
 #include "catalogue.h"
 
+#include <ctype.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -42,6 +45,42 @@ CatalogueAudio readAudio(const json& j) {
   return a;
 }
 
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Extensions compare without case; each is kept with its dot.
+std::vector<std::string> readExtensions(const json& j, const char* key) {
+  std::vector<std::string> extensions = optional<std::vector<std::string>>(j, key, {});
+  for (std::string& e : extensions) e = e.size() > 1 && e[0] == '.' ? lowerCase(e) : "";
+  return extensions;
+}
+
+// Every profile names the extensions it takes; each extension has at most one
+// default, and only among the profiles that take it.
+bool checkExtensions(const std::vector<CatalogueProfile>& profiles, std::string& fault) {
+  std::map<std::string, std::string> owner;
+  for (const CatalogueProfile& p : profiles) {
+    if (p.extensions.empty() || std::count(p.extensions.begin(), p.extensions.end(), "")) {
+      fault = "profile " + p.name + " lists no file name extensions";
+      return false;
+    }
+    for (const std::string& e : p.defaultFor) {
+      if (!TakesExtension(p, e)) {
+        fault = "profile " + p.name + " is the default of " + e + " but does not take it";
+        return false;
+      }
+      auto inserted = owner.emplace(e, p.name);
+      if (!inserted.second) {
+        fault = e + " has two default profiles, " + inserted.first->second + " and " + p.name;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profiles,
@@ -58,6 +97,8 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profi
       profile.name = p.at("name").get<std::string>();
       profile.title = optional<std::string>(p, "title", profile.name);
       profile.container = p.at("container").get<std::string>();
+      profile.extensions = readExtensions(p, "extensions");
+      profile.defaultFor = readExtensions(p, "default_for");
       if (p.contains("video"))
         for (const json& v : p["video"]) profile.video.push_back(readVideo(v));
       if (p.contains("audio"))
@@ -70,6 +111,11 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profi
     }
   } catch (const std::exception& e) {
     error = "the profile catalogue " + path + " is damaged: " + e.what();
+    return false;
+  }
+  std::string fault;
+  if (!checkExtensions(profiles, fault)) {
+    error = "the profile catalogue " + path + " is damaged: " + fault;
     return false;
   }
   return true;
@@ -100,4 +146,38 @@ const CatalogueProfile* FindProfile(const std::vector<CatalogueProfile>& profile
     if (p.name == name) return &p;
   }
   return nullptr;
+}
+
+std::string ExtensionOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot <= nameStart) return "";
+  return lowerCase(path.substr(dot));
+}
+
+bool TakesExtension(const CatalogueProfile& profile, const std::string& extension) {
+  return std::find(profile.extensions.begin(), profile.extensions.end(), extension) !=
+         profile.extensions.end();
+}
+
+const CatalogueProfile* DefaultProfileFor(const std::vector<CatalogueProfile>& profiles,
+                                          const std::string& extension) {
+  for (const CatalogueProfile& p : profiles) {
+    if (std::find(p.defaultFor.begin(), p.defaultFor.end(), extension) != p.defaultFor.end())
+      return &p;
+  }
+  return nullptr;
+}
+
+std::string JoinExtensions(const std::vector<std::string>& extensions) {
+  std::string joined;
+  for (const std::string& e : extensions) joined += (joined.empty() ? "" : " ") + e;
+  return joined;
+}
+
+std::vector<std::string> DefaultExtensions(const std::vector<CatalogueProfile>& profiles) {
+  std::vector<std::string> all;
+  for (const CatalogueProfile& p : profiles) all.insert(all.end(), p.defaultFor.begin(), p.defaultFor.end());
+  return all;
 }

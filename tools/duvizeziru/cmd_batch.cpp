@@ -30,10 +30,9 @@ int CmdBatch(CommandContext& c) {
   long long jobs = DefaultBatchJobs();
   if (!o.getInt("--jobs", jobs) || jobs < 1) return Fail(kExitUsage, "--jobs wants a number above 0");
 
-  std::string error;
-  std::unique_ptr<CZeMuxerContext> profile = ProfileFromOptions(o, c, error);
-  if (!profile) return Fail(kExitFailed, error);
-  std::string ext = ZeUtf16ToUtf8(profile->getMuxerExtension());
+  ChosenProfile chosen = ChooseProfile(o, c, "");
+  if (!chosen.profile) return Fail(chosen.status, chosen.error);
+  const std::string& ext = chosen.extensions.front();
   std::string dir = o.get("--output-dir");
   mkdir(dir.c_str(), 0755);
   struct stat st;

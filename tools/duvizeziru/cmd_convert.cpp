@@ -102,8 +102,9 @@ int CmdConvert(CommandContext& c) {
   options.burnSubtitles = o.has("--burn-subtitles");
   options.deinterlace = o.has("--deinterlace");
 
-  std::unique_ptr<CZeMuxerContext> profile = ProfileFromOptions(o, c, error);
-  if (!profile) return Fail(kExitFailed, error);
+  ChosenProfile chosen = ChooseProfile(o, c, output);
+  if (!chosen.profile) return Fail(chosen.status, chosen.error);
+  std::unique_ptr<CZeMuxerContext> profile = std::move(chosen.profile);
   std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
   if (!chooseStreams(o, *decoder, options.burnSubtitles, error)) return Fail(kExitUsage, error);

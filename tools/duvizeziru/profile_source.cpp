@@ -2,6 +2,9 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
+#include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "profile_builder.h"
@@ -47,26 +50,90 @@ std::unique_ptr<CZeMuxerContext> LoadProfileBlob(const std::string& path, std::s
   return profile;
 }
 
-std::unique_ptr<CZeMuxerContext> ProfileFromOptions(const CliOptions& options,
-                                                    const CommandContext& context,
-                                                    std::string& error) {
-  if (options.has("--profile") && options.has("--profile-blob")) {
-    error = "give --profile or --profile-blob, not both";
+namespace {
+
+ChosenProfile refusal(ChosenProfile chosen, int status, const std::string& error) {
+  chosen.profile.reset();
+  chosen.status = status;
+  chosen.error = error;
+  return chosen;
+}
+
+// The extensions of every catalogue profile writing the blob's container; the
+// library's own when the catalogue has none.
+std::vector<std::string> blobExtensions(const std::vector<CatalogueProfile>& profiles,
+                                        const CZeMuxerContext& blob) {
+  std::vector<std::string> extensions;
+  for (const CatalogueProfile& p : profiles) {
+    if (MuxerByName(p.container) != static_cast<int>(blob.getMuxerID())) continue;
+    for (const std::string& e : p.extensions)
+      if (std::find(extensions.begin(), extensions.end(), e) == extensions.end()) extensions.push_back(e);
+  }
+  if (extensions.empty()) extensions.push_back(ExtensionOf(ZeUtf16ToUtf8(blob.getMuxerExtension())));
+  return extensions;
+}
+
+// The catalogue entry asked for, or the default of the output's extension.
+const CatalogueProfile* catalogueEntry(const CliOptions& options,
+                                       const std::vector<CatalogueProfile>& profiles,
+                                       const std::string& outputPath, ChosenProfile& chosen) {
+  std::string extension = ExtensionOf(outputPath);
+  if (options.has("--profile")) {
+    chosen.name = options.get("--profile");
+    const CatalogueProfile* entry = FindProfile(profiles, chosen.name);
+    if (!entry)
+      chosen = refusal(std::move(chosen), kExitUsage,
+                       "unknown profile '" + chosen.name + "'; profiles: " + ProfileNames(profiles));
+    return entry;
+  }
+  if (outputPath.empty()) {
+    chosen = refusal(std::move(chosen), kExitUsage, "give --profile NAME or --profile-blob FILE");
     return nullptr;
   }
-  if (options.has("--profile-blob")) return LoadProfileBlob(options.get("--profile-blob"), error);
+  const CatalogueProfile* entry = DefaultProfileFor(profiles, extension);
+  if (entry) {
+    chosen.name = entry->name;
+    return entry;
+  }
+  std::string shown = extension.empty() ? "'" + outputPath + "' has no extension" :
+                                          "no profile writes " + extension + " files";
+  chosen = refusal(std::move(chosen), kExitUsage,
+                   shown + ": give --profile NAME, or end the output name with one of " +
+                       JoinExtensions(DefaultExtensions(profiles)));
+  return nullptr;
+}
+
+}  // namespace
+
+ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& context,
+                            const std::string& outputPath) {
+  ChosenProfile chosen;
+  if (options.has("--profile") && options.has("--profile-blob"))
+    return refusal(std::move(chosen), kExitUsage, "give --profile or --profile-blob, not both");
   std::vector<CatalogueProfile> profiles;
-  if (!LoadCatalogue(context.cataloguePath, profiles, error)) return nullptr;
-  std::string name = options.get("--profile", "mp4-h264-aac");
-  const CatalogueProfile* entry = FindProfile(profiles, name);
-  if (!entry) {
-    error = "unknown profile '" + name + "'; profiles: " + ProfileNames(profiles);
-    return nullptr;
+  std::string error;
+  bool catalogued = LoadCatalogue(context.cataloguePath, profiles, error);
+  if (options.has("--profile-blob")) {
+    chosen.name = options.get("--profile-blob");
+    chosen.profile = LoadProfileBlob(chosen.name, error);
+    if (!chosen.profile) return refusal(std::move(chosen), kExitFailed, error);
+    chosen.extensions = blobExtensions(profiles, *chosen.profile);
+  } else {
+    if (!catalogued) return refusal(std::move(chosen), kExitFailed, error);
+    const CatalogueProfile* entry = catalogueEntry(options, profiles, outputPath, chosen);
+    if (!entry) return chosen;
+    std::string why = ProfileUnavailableReason(*entry);
+    if (!why.empty())
+      return refusal(std::move(chosen), kExitFailed, "profile " + entry->name + " cannot run here: " + why);
+    chosen.profile.reset(BuildProfile(*entry, error));
+    if (!chosen.profile) return refusal(std::move(chosen), kExitFailed, error);
+    chosen.extensions = entry->extensions;
   }
-  std::string why = ProfileUnavailableReason(*entry);
-  if (!why.empty()) {
-    error = "profile " + name + " cannot run here: " + why;
-    return nullptr;
-  }
-  return std::unique_ptr<CZeMuxerContext>(BuildProfile(*entry, error));
+  std::string extension = ExtensionOf(outputPath);
+  if (!extension.empty() &&
+      std::find(chosen.extensions.begin(), chosen.extensions.end(), extension) == chosen.extensions.end())
+    return refusal(std::move(chosen), kExitUsage,
+                   "profile " + chosen.name + " writes " + JoinExtensions(chosen.extensions) +
+                       " files, not " + extension + "; name the output accordingly or choose another profile");
+  return chosen;
 }
