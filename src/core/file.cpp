@@ -1,9 +1,38 @@
 #include <duvizeziru/core/file.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <duvizeziru/core/text.h>
 
+namespace {
+
+FILE* createNew(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "wb+");
+  if (!file) {
+    int error = errno;
+    close(fd);
+    unlink(path.c_str());
+    errno = error;
+  }
+  return file;
+}
+
+}  // namespace
+
 CZeFile::CZeFile(const ZeWChar* path, ZeFileOperation operation) {
-  if (!path) return;
-  m_file = fopen(ZeUtf16ToPath(path).c_str(), operation == ZE_FILE_CREATE ? "wb+" : "rb");
+  if (!path) {
+    m_openError = EINVAL;
+    return;
+  }
+  std::string bytes = ZeUtf16ToPath(path);
+  errno = 0;
+  if (operation == ZE_FILE_CREATE_NEW) m_file = createNew(bytes);
+  else m_file = fopen(bytes.c_str(), operation == ZE_FILE_CREATE ? "wb+" : "rb");
+  if (!m_file) m_openError = errno ? errno : EIO;
 }
 
 CZeFile::~CZeFile() { Close(); }

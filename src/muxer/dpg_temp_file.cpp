@@ -1,12 +1,19 @@
 #include "muxer/dpg_temp_file.h"
 
 #include <stdio.h>
+#include <string.h>
 
+#include <duvizeziru/core/object.h>
 #include <duvizeziru/core/text.h>
 
+// The name is fixed (beside the output), so it is only ever a new file: a
+// file or link already there belongs to someone else and is left as it is.
 CZeDpgTempFile::CZeDpgTempFile(const std::u16string& path) : m_path(path) {
-  m_writer = std::make_unique<CZeFile>(m_path.c_str(), ZE_FILE_CREATE);
+  m_writer = std::make_unique<CZeFile>(m_path.c_str(), ZE_FILE_CREATE_NEW);
   m_created = m_writer->IsOpen();
+  if (!m_created)
+    CZeObject::LogMessage(ZE_LOG_ERROR, "Cannot create DPG temporary file %s: %s.",
+                          ZeUtf16ToUtf8(m_path).c_str(), strerror(m_writer->OpenError()));
 }
 
 CZeDpgTempFile::~CZeDpgTempFile() {

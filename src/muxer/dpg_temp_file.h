@@ -11,7 +11,9 @@
 
 class CZeDpgTempFile {
 public:
-  // Creates (truncating) the file at path for writing.
+  // Creates the file at path for writing. A name that exists already (a
+  // file or a symbolic link) is not touched: the object is not writable and
+  // the reason is logged.
   explicit CZeDpgTempFile(const std::u16string& path);
   ~CZeDpgTempFile();
   CZeDpgTempFile(const CZeDpgTempFile&) = delete;

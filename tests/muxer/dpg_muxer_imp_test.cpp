@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -191,6 +192,65 @@ TEST(DpgMuxerImp, UnwritableFolderFailsTheHeaderAndLeavesNothing) {
   EXPECT_EQ(imp->writeHeader(), -1);
   EXPECT_EQ(log.Count("Out DPG File not create.", ZE_LOG_ERROR), 1);
   EXPECT_EQ(writePacket(*imp, AVMEDIA_TYPE_AUDIO, {1, 2, 3}), -1);
+}
+
+std::string readAll(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "<missing>";
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+bool isLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A section file's name already taken by someone else's file or link fails
+// the muxer; what holds the name, and what a link points to, stay as they were.
+TEST(DpgMuxerImp, SectionNameAlreadyTakenFailsAndIsLeftAlone) {
+  struct Case {
+    const char* name;
+    const char* suffix;
+    bool link;
+  };
+  const Case cases[] = {
+      {"file at .dpgv", ".dpgv", false},
+      {"file at .dpga", ".dpga", false},
+      {"link at .dpgv", ".dpgv", true},
+      {"link at .dpga", ".dpga", true},
+  };
+  for (const Case& c : cases) {
+    std::string path = testPath(".dpg");
+    std::string taken = path + c.suffix;
+    std::string victim = testPath(".victim");
+    FILE* f = fopen((c.link ? victim : taken).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("keep me", f);
+    fclose(f);
+    if (c.link) {
+      ASSERT_EQ(symlink(victim.c_str(), taken.c_str()), 0) << c.name;
+    }
+    ZeLogCapture log;
+    {
+      auto imp = makeImp(path, {kMpeg1, kMp2});
+      EXPECT_EQ(imp->writeHeader(), -1) << c.name;
+      EXPECT_EQ(imp->writeTrailer(), -1) << c.name;
+    }
+    EXPECT_EQ(log.Count("Cannot create DPG temporary file " + taken + ": File exists.", ZE_LOG_ERROR), 1)
+        << c.name;
+    EXPECT_EQ(readAll(c.link ? victim : taken), "keep me") << c.name;
+    EXPECT_EQ(isLink(taken), c.link) << c.name;
+    EXPECT_FALSE(exists(path)) << c.name;
+    std::string other = path + (std::string(c.suffix) == ".dpgv" ? ".dpga" : ".dpgv");
+    EXPECT_FALSE(exists(other)) << c.name << ": the section file this muxer made is removed";
+    unlink(taken.c_str());
+    unlink(victim.c_str());
+  }
 }
 
 TEST(DpgMuxerImp, StreamTableHoldsEightAndFillsFromTheFront) {
