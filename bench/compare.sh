@@ -83,7 +83,7 @@ measure "decode MPEG-2 + DTS" duvizeziru "$ours" decode "$in/dts.mkv"
 measure "decode MPEG-2 + DTS" ffmpeg ffmpeg -nostdin -v error -threads 1 -i "$in/dts.mkv" -f null -
 
 echo "== DVD to MP4 (H.264 + AAC)"
-measure "DVD -> MP4 H.264/AAC" duvizeziru "$ours" convert "$in/dvd.mpg" "$out/ours.mp4" --profile mp4-h264-aac --progress none
+measure "DVD -> MP4 H.264/AAC" duvizeziru "$ours" convert "$in/dvd.mpg" "$out/ours.mp4" -y --profile mp4-h264-aac --progress none
 # shellcheck disable=SC2086
 measure "DVD -> MP4 H.264/AAC" ffmpeg ffmpeg -nostdin -v error -y -i "$in/dvd.mpg" $mp4_args "$out/ffmpeg.mp4"
 if [ "$have_hb" = 1 ]; then
@@ -92,12 +92,12 @@ if [ "$have_hb" = 1 ]; then
 fi
 
 echo "== HD to DVD NTSC"
-measure "HD -> DVD NTSC" duvizeziru "$ours" convert "$in/hd.mp4" "$out/ours.mpg" --profile dvd-ntsc --progress none
+measure "HD -> DVD NTSC" duvizeziru "$ours" convert "$in/hd.mp4" "$out/ours.mpg" -y --profile dvd-ntsc --progress none
 # shellcheck disable=SC2086
 measure "HD -> DVD NTSC" ffmpeg ffmpeg -nostdin -v error -y -i "$in/hd.mp4" -vf "scale=720:404,pad=720:480:0:38" $dvd_args "$out/ffmpeg.mpg"
 
 echo "== to DPG (ours only)"
-measure "DVD -> DPG" duvizeziru "$ours" convert "$in/dvd.mpg" "$out/ours.dpg" --profile dpg --progress none
+measure "DVD -> DPG" duvizeziru "$ours" convert "$in/dvd.mpg" "$out/ours.dpg" -y --profile dpg --progress none
 
 echo "== batch of 8 DVD files to MP4, all cores"
 cores=$(nproc)

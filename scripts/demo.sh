@@ -17,14 +17,14 @@ echo "== the sample"
 "$bin" info "$sample"
 echo
 echo "== to MP4 (H.264 + AAC), subtitles burnt in"
-"$bin" convert "$sample" "$out/demo.mp4" --profile mp4-h264-aac --burn-subtitles --progress none
+"$bin" convert "$sample" "$out/demo.mp4" -y --profile mp4-h264-aac --burn-subtitles --progress none
 "$bin" info "$out/demo.mp4"
 echo
 echo "== to DPG for the Nintendo DS"
-"$bin" convert "$sample" "$out/demo.dpg" --profile dpg --progress none
+"$bin" convert "$sample" "$out/demo.dpg" -y --profile dpg --progress none
 "$bin" info "$out/demo.dpg"
 echo
 echo "== a snapshot at 1.5 s"
-"$bin" snapshot "$sample" "$out/demo.png" --at 1.5
+"$bin" snapshot "$sample" "$out/demo.png" -y --at 1.5
 echo
 echo "Outputs are in $out/"

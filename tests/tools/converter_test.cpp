@@ -293,6 +293,10 @@ TEST(Converter, InterruptFinishesAPlayableFile) {
   double frames = num(*v, "nb_read_frames");
   EXPECT_GT(frames, 0);
   EXPECT_LT(frames, 60 * 25) << "stopped before the end";
+  // It was written beside its name and renamed into place: nothing is left over.
+  std::string dir = out.substr(0, out.find_last_of('/'));
+  std::string leftovers = ZeRunCommand("ls -a " + quote(dir) + " | grep -c '^\\.interrupted\\.part-'", &status);
+  EXPECT_EQ(leftovers, "0\n");
 }
 
 // A film converted to an audio profile gives its sound alone, whole; the

@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "conversion.h"
+#include "output_target.h"
 #include "profile_source.h"
 #include "source.h"
 
@@ -14,7 +15,8 @@ namespace {
 const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", "--bitrate",
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress"};
-const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace"};
+const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
+                                      "--no-overwrite"};
 
 bool parseQuality(const std::string& text, int& quality) {
   static const char* const names[] = {"highest", "high", "normal", "low", "lowest"};
@@ -78,6 +80,26 @@ bool chooseStreams(CliOptions& o, CZeDecoder& d, bool burn, std::string& error) 
   return true;
 }
 
+// Puts a finished file in place, or leaves the old output as it was. An
+// interrupted run keeps what it wrote when it wrote anything at all.
+int settleOutput(OutputTarget& target, const ConversionResult& result, const std::string& input,
+                 const std::string& output) {
+  bool keep = result.finished && (result.ok || (result.interrupted && result.wroteMedia));
+  std::string error;
+  if (!keep) target.discard();
+  if (keep && !target.commit(error))
+    return Fail(result.interrupted ? kExitInterrupted : kExitFailed, error);
+  if (result.interrupted && !keep)
+    return Fail(kExitInterrupted, "interrupted before anything was written; " + output + " not written");
+  if (result.interrupted)
+    return Fail(kExitInterrupted, "interrupted: " + output + " holds the first " +
+                                      std::to_string(result.seconds) + " s");
+  if (!result.ok) return Fail(kExitFailed, input + " -> " + output + ": " + result.error);
+  fprintf(stderr, "duvizeziru: wrote %s (%.2f s, %lld pictures, %lld audio samples)\n",
+          output.c_str(), result.seconds, result.videoFrames, result.audioSamples);
+  return kExitOk;
+}
+
 }  // namespace
 
 int CmdConvert(CommandContext& c) {
@@ -101,6 +123,11 @@ int CmdConvert(CommandContext& c) {
     return Fail(kExitUsage, "--progress is one of bar, json, none");
   options.burnSubtitles = o.has("--burn-subtitles");
   options.deinterlace = o.has("--deinterlace");
+  OverwritePolicy policy;
+  if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
+  OutputTarget target(output);
+  if (!target.admit({input}, policy, error))
+    return Fail(g_stopConversion.load() ? kExitInterrupted : kExitFailed, error);
 
   ChosenProfile chosen = ChooseProfile(o, c, output);
   if (!chosen.profile) return Fail(chosen.status, chosen.error);
@@ -118,13 +145,8 @@ int CmdConvert(CommandContext& c) {
     return Fail(kExitFailed, input + " has no audio for this audio-only profile");
   if (!FitProfile(*profile, source, choices, error)) return Fail(kExitUsage, error);
 
-  ConversionResult result = RunConversion(*decoder, *profile, output, options);
+  if (!target.prepare(error)) return Fail(kExitFailed, error);
+  ConversionResult result = RunConversion(*decoder, *profile, target.writePath(), options);
   decoder.reset();
-  if (result.interrupted)
-    return Fail(kExitInterrupted, "interrupted: " + output + " holds the first " +
-                                      std::to_string(result.seconds) + " s");
-  if (!result.ok) return Fail(kExitFailed, input + " -> " + output + ": " + result.error);
-  fprintf(stderr, "duvizeziru: wrote %s (%.2f s, %lld pictures, %lld audio samples)\n",
-          output.c_str(), result.seconds, result.videoFrames, result.audioSamples);
-  return kExitOk;
+  return settleOutput(target, result, input, output);
 }

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "options.h"
+#include "output_target.h"
 #include "profile_builder.h"
 #include "profile_source.h"
 
@@ -82,6 +83,20 @@ void printProfile(CZeMuxerContext& p) {
   }
 }
 
+// A blob replaces the file of that name only once it is wholly written.
+bool writeBlob(const std::string& path, const void* data, int size, std::string& error) {
+  OutputTarget target(path);
+  if (!target.check({}, error) || !target.prepare(error)) return false;
+  FILE* f = fopen(target.writePath().c_str(), "wb");
+  bool ok = f && fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+  if (f && fclose(f) != 0) ok = false;
+  if (!ok) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return target.commit(error);
+}
+
 }  // namespace
 
 int CmdProfiles(CommandContext& c) {
@@ -124,13 +139,7 @@ int CmdProfile(CommandContext& c) {
     void* data = nullptr;
     int size = 0;
     if (!p->saveData(&data, size) || !data) return Fail(kExitFailed, "cannot store the profile");
-    FILE* f = fopen(args[2].c_str(), "wb");
-    bool ok = f && fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    if (f && fclose(f) != 0) ok = false;
-    if (!ok) {
-      remove(args[2].c_str());
-      return Fail(kExitFailed, "cannot write " + args[2]);
-    }
+    if (!writeBlob(args[2], data, size, error)) return Fail(kExitFailed, error);
     fprintf(stderr, "duvizeziru: wrote %s (%d bytes)\n", args[2].c_str(), size);
     return kExitOk;
   }

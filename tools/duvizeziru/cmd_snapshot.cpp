@@ -5,7 +5,9 @@
 #include <duvizeziru/frames/video_frame.h>
 
 #include "commands.h"
+#include "conversion.h"
 #include "options.h"
+#include "output_target.h"
 #include "source.h"
 
 namespace {
@@ -40,7 +42,7 @@ bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
 }  // namespace
 
 int CmdSnapshot(CommandContext& c) {
-  CliOptions o(c.argc, c.argv, c.first, {"--at"}, {});
+  CliOptions o(c.argc, c.argv, c.first, {"--at"}, {"-y", "--overwrite", "-n", "--no-overwrite"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
   if (o.positional().size() != 2)
     return Fail(kExitUsage, "usage: duvizeziru snapshot IN OUT.png [--at SECONDS]");
@@ -50,23 +52,27 @@ int CmdSnapshot(CommandContext& c) {
   const std::string& input = o.positional()[0];
   const std::string& output = o.positional()[1];
   std::string error;
+  OverwritePolicy policy;
+  if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
+  OutputTarget target(output);
+  if (!target.admit({input}, policy, error))
+    return Fail(g_stopConversion.load() ? kExitInterrupted : kExitFailed, error);
   std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
   if (!decoder->VideoStreamValidate()) return Fail(kExitFailed, input + " has no video stream");
 
-  std::u16string path = ZePathToUtf16(output);
-  bool saved;
+  CZeVideoFrame frame;
+  CZeVideoFrame* picture = &frame;
   if (at < 0) {
-    CZeVideoFrame* thumbnail = decoder->getThumbnailFrame();
-    if (!thumbnail) return Fail(kExitFailed, input + ": no picture could be decoded");
-    saved = thumbnail->SaveAsImage(path.c_str());
-  } else {
-    CZeVideoFrame frame;
-    if (!pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), frame))
-      return Fail(kExitFailed, input + ": no picture at that time");
-    saved = frame.SaveAsImage(path.c_str());
+    picture = decoder->getThumbnailFrame();
+    if (!picture) return Fail(kExitFailed, input + ": no picture could be decoded");
+  } else if (!pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), frame)) {
+    return Fail(kExitFailed, input + ": no picture at that time");
   }
-  if (!saved) return Fail(kExitFailed, "cannot write " + output);
+  if (!target.prepare(error)) return Fail(kExitFailed, error);
+  std::u16string path = ZePathToUtf16(target.writePath());
+  if (!picture->SaveAsImage(path.c_str())) return Fail(kExitFailed, "cannot write " + output);
+  if (!target.commit(error)) return Fail(kExitFailed, error);
   fprintf(stderr, "duvizeziru: wrote %s\n", output.c_str());
   return kExitOk;
 }

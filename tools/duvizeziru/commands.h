@@ -12,6 +12,8 @@ struct CommandContext {
   int first;                 // index of the command's first argument
   std::string programPath;   // argv[0]
   std::string cataloguePath; // --catalogue, or the installed one
+  bool overwriteYes = false;  // -y/--overwrite before the command
+  bool overwriteNo = false;   // -n/--no-overwrite before the command
 };
 
 int CmdFormats(CommandContext& c);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
@@ -382,6 +383,8 @@ ConversionResult Conversion::run() {
   if (m_result.error.empty() && !m_result.interrupted && m_audioIn && m_audioOut && m_soundFramesIn == 0)
     m_result.error = "audio stream " + std::to_string(m_decoder.GetAudioStreamIndex()) +
                      " delivers no sound; choose another with --audio-stream";
+  m_result.finished = finished;
+  m_result.wroteMedia = m_videoOut ? m_written > 0 : m_result.audioSamples > 0;
   m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
   m_progress.finish(m_result.seconds, m_written, m_result.ok);
   return m_result;
@@ -390,23 +393,17 @@ ConversionResult Conversion::run() {
 }  // namespace
 
 ConversionResult RunConversion(CZeDecoder& decoder, CZeMuxerContext& profile,
-                               const std::string& outputPath, const ConversionOptions& options) {
+                               const std::string& writePath, const ConversionOptions& options) {
   ConversionResult result;
-  std::u16string path = ZePathToUtf16(outputPath);
-  CZeMuxer* muxer = new CZeMuxer(path.c_str(), &profile);
+  std::u16string path = ZePathToUtf16(writePath);
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile));
   if (!muxer->isMuxerOK()) {
-    delete muxer;
-    remove(outputPath.c_str());
-    result.error = "cannot write " + outputPath;
+    result.error = "the output could not be opened";
     return result;
   }
   {
     Conversion conversion(decoder, *muxer, profile, options);
     result = conversion.run();
   }
-  delete muxer;
-  // A file the muxer could not finish is not left half-written; an
-  // interrupted one is kept, finished and playable up to that point.
-  if (!result.ok && !result.interrupted) remove(outputPath.c_str());
   return result;
 }

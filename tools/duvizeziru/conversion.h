@@ -22,6 +22,8 @@ struct ConversionOptions {
 struct ConversionResult {
   bool ok = false;
   bool interrupted = false;
+  bool finished = false;         // the muxer completed the file
+  bool wroteMedia = false;       // a picture (video profiles) or a sample went in
   long long videoFrames = 0;     // pictures written
   long long audioSamples = 0;    // samples per channel handed to the muxer
   double seconds = 0;            // output length
@@ -33,7 +35,8 @@ struct ConversionResult {
 extern std::atomic<bool> g_stopConversion;
 
 // Runs the whole conversion from decoder (streams already chosen, threads
-// not started) into a muxer made here for outputPath and profile (already
-// fitted to the source). On failure the output is removed.
+// not started) into a muxer made here for writePath and profile (already
+// fitted to the source). Whether the file written is kept is the caller's
+// choice; nothing is removed here.
 ConversionResult RunConversion(CZeDecoder& decoder, CZeMuxerContext& profile,
-                               const std::string& outputPath, const ConversionOptions& options);
+                               const std::string& writePath, const ConversionOptions& options);

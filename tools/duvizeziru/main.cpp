@@ -52,7 +52,9 @@ int usage(FILE* out) {
           "  --quality highest|high|normal|low|lowest  --frame-rate FPS\n"
           "  --audio-stream N  --subtitle-stream N  (N counts the streams of that kind from 0)\n"
           "  --burn-subtitles  --deinterlace  --start SECONDS  --duration SECONDS\n"
-          "  --progress bar|json|none\n");
+          "  --progress bar|json|none\n"
+          "  -y, --overwrite | -n, --no-overwrite   replace an existing output, or never\n"
+          "                                       (also for batch and snapshot)\n");
   return out == stdout ? kExitOk : kExitUsage;
 }
 
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
     std::string arg = argv[context.first];
     if (arg == "-v" || arg == "--verbose") {
       g_verbose = true;
+    } else if (arg == "-y" || arg == "--overwrite") {
+      context.overwriteYes = true;
+    } else if (arg == "-n" || arg == "--no-overwrite") {
+      context.overwriteNo = true;
     } else if (arg == "--catalogue" && context.first + 1 < argc) {
       context.cataloguePath = argv[++context.first];
     } else if (arg == "-h" || arg == "--help") {

@@ -1,0 +1,346 @@
+// The converter never loses a file: it does not write over its input, keeps
+// an existing output unless told otherwise, and puts a file in place only
+// once it is complete. The real program on real files; outputs read back by
+// ffprobe.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+
+namespace {
+
+std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
+
+std::string quote(const std::string& s) { return "'" + s + "'"; }
+
+struct CliRun {
+  int status;
+  std::string output;  // stdout and stderr together
+};
+
+// Runs the converter in folder; standard input is not a terminal.
+CliRun cli(const std::string& folder, const std::string& args) {
+  CliRun r;
+  r.output = ZeRunCommand("cd " + quote(folder) + " && " + program() + " " + args + " 2>&1 </dev/null",
+                          &r.status);
+  return r;
+}
+
+// A fresh, empty folder for one test.
+std::string freshFolder() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string("safety_") + info->name();
+  for (char& ch : name)
+    if (ch == '/') ch = '_';
+  std::string dir = ZeTestOutputPath(name);
+  ZeRunCommand("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir));
+  return dir;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing>";
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> hiddenFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 2 && n[0] == '.' && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// The container ffprobe reads in path, "" when it reads none.
+std::string probedFormat(const std::string& path) {
+  int status = 0;
+  std::string out = ZeRunCommand("ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 " +
+                                     quote(path) + " 2>/dev/null",
+                                 &status);
+  if (status != 0) return "";
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string source() { return ZeTestDataPath("converter_rate_25.mp4"); }
+
+// A 20 s source: long enough to stop the converter in the middle.
+std::string longSource(const std::string& dir) {
+  std::string path = dir + "/long.ts";
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=20 "
+               "-f lavfi -i sine=duration=20 -c:v mpeg2video -q:v 5 -c:a mp2 -f mpegts " + quote(path),
+               &status);
+  EXPECT_EQ(status, 0);
+  return path;
+}
+
+bool isCharDevice(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool isFifo(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Runs a shell command as an unprivileged user when we are root, so that a
+// fault cannot harm the system's own files.
+std::string unprivileged(const std::string& command) {
+  if (getuid() != 0) return command;
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + quote(command);
+}
+
+TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
+  std::string dir = freshFolder();
+  std::string original = readAll(source());
+  ZeRunCommand("cp " + quote(source()) + " " + quote(dir + "/a.mp4"));
+  ZeRunCommand("cd " + quote(dir) + " && ln -s a.mp4 link.mp4 && ln a.mp4 hard.mp4 && mkdir sub");
+  struct Case {
+    const char* output;
+  };
+  const Case cases[] = {{"a.mp4"}, {"link.mp4"}, {"hard.mp4"}, {"./a.mp4"}, {"sub/../a.mp4"},
+                        {"../safety_OutputThatIsTheInputIsRefused/a.mp4"}};
+  for (const Case& c : cases) {
+    for (const char* flag : {"", " -y"}) {
+      CliRun r = cli(dir, std::string("convert a.mp4 ") + c.output + flag + " --progress none");
+      EXPECT_EQ(r.status, 1) << c.output << flag << "\n" << r.output;
+      EXPECT_NE(r.output.find(std::string("the output ") + c.output + " is the input a.mp4"), std::string::npos)
+          << r.output;
+      EXPECT_EQ(readAll(dir + "/a.mp4"), original) << c.output << flag;
+    }
+  }
+  // Snapshots take the same care.
+  CliRun snap = cli(dir, "snapshot a.mp4 hard.mp4 -y");
+  EXPECT_EQ(snap.status, 1) << snap.output;
+  EXPECT_EQ(readAll(dir + "/a.mp4"), original);
+  EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+// A run that fails, before or after it starts writing, leaves what was at
+// the output exactly as it was.
+TEST(ConverterSafety, FailedRunLeavesTheOldOutputUntouched) {
+  std::string dir = freshFolder();
+  writeText(dir + "/keep.mp4", "my own file\n");
+  const std::string cases[] = {
+      "convert " + quote(source()) + " keep.mp4 -y --start 50",
+      "convert " + quote(ZeTestDataPath("converter_audio_only.mp3")) + " keep.mp4 -y",
+      "convert /nonexistent.mp4 keep.mp4 -y",
+  };
+  for (const std::string& args : cases) {
+    CliRun r = cli(dir, args + " --progress none");
+    EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
+    EXPECT_EQ(readAll(dir + "/keep.mp4"), "my own file\n") << args;
+    EXPECT_TRUE(hiddenFiles(dir).empty()) << args;
+  }
+}
+
+TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
+  std::string dir = freshFolder();
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+    bool replaced;
+  };
+  std::string in = quote(source());
+  std::string convert = "convert " + in + " out.mp4 --progress none";
+  const Case cases[] = {
+      {convert, 1, "'out.mp4' already exists; give -y (--overwrite) to replace it", false},
+      {convert + " -n", 1, "'out.mp4' already exists; not overwritten", false},
+      {convert + " --no-overwrite", 1, "not overwritten", false},
+      {"-n " + convert, 1, "not overwritten", false},
+      {convert + " -y -n", 2, "cannot go together", false},
+      {convert + " -y", 0, "wrote out.mp4", true},
+      {"convert -y " + in + " out.mp4 --progress none", 0, "wrote out.mp4", true},
+      {"-y " + convert, 0, "wrote out.mp4", true},
+      {convert + " --overwrite", 0, "wrote out.mp4", true},
+      {"snapshot " + in + " out.mp4", 1, "give -y (--overwrite)", false},
+      {"snapshot " + in + " out.mp4 -y --at 1", 0, "wrote out.mp4", true},
+  };
+  for (const Case& c : cases) {
+    writeText(dir + "/out.mp4", "old");
+    chmod((dir + "/out.mp4").c_str(), 0640);
+    CliRun r = cli(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(readAll(dir + "/out.mp4") != "old", c.replaced) << c.args;
+    if (c.replaced) {
+      EXPECT_NE(probedFormat(dir + "/out.mp4"), "") << c.args;
+      struct stat st;
+      ASSERT_EQ(stat((dir + "/out.mp4").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+    }
+    EXPECT_TRUE(hiddenFiles(dir).empty()) << c.args;
+  }
+}
+
+// On a terminal the converter asks; the answer decides.
+TEST(ConverterSafety, TerminalIsAskedBeforeOverwriting) {
+  if (system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  std::string dir = freshFolder();
+  for (const char* answer : {"n", "y"}) {
+    writeText(dir + "/q.mp4", "old");
+    int status = 0;
+    std::string out = ZeRunCommand("cd " + quote(dir) + " && (sleep 1; printf '" + answer +
+                                       "\\n') | script -qec \"" + program() + " convert " + source() +
+                                       " q.mp4 --progress none\" /dev/null 2>&1",
+                                   &status);
+    bool yes = answer[0] == 'y';
+    EXPECT_NE(out.find("Overwrite 'q.mp4'? [y/N]"), std::string::npos) << out;
+    EXPECT_EQ(status, yes ? 0 : 1) << out;
+    EXPECT_EQ(readAll(dir + "/q.mp4") == "old", !yes) << out;
+  }
+}
+
+TEST(ConverterSafety, FolderOrLinkToNothingIsRefused) {
+  std::string dir = freshFolder();
+  ZeRunCommand("cd " + quote(dir) + " && mkdir empty && ln -s missing/file.mp4 dangling.mp4");
+  for (const char* output : {"empty", "dangling.mp4"}) {
+    CliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --progress none");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(std::string("the output ") + output + " is a"), std::string::npos) << r.output;
+  }
+  struct stat st;
+  EXPECT_TRUE(stat((dir + "/empty").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_TRUE(lstat((dir + "/dangling.mp4").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_NE(stat((dir + "/missing").c_str(), &st), 0);
+}
+
+// Devices, FIFOs and standard output are written as they are: never
+// replaced, never removed, also when the run fails.
+TEST(ConverterSafety, DevicesFifosAndStandardOutputAreWrittenDirectly) {
+  std::string dir = freshFolder();
+  std::string in = quote(source());
+  int status = 0;
+  ZeRunCommand("cd " + quote(dir) + " && " + program() + " convert " + in +
+                   " - --profile ts-h264-aac --progress none > piped.ts",
+               &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(probedFormat(dir + "/piped.ts"), "mpegts");
+
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  std::string through = "cd " + quote(dir) + " && (cat fifo > fromfifo.ts &) && " + program() +
+                        " convert " + in + " fifo --profile ts-h264-aac --progress none";
+  ZeRunCommand(through + " 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  ZeRunCommand("sleep 0.3");
+  EXPECT_EQ(probedFormat(dir + "/fromfifo.ts"), "mpegts");
+  std::string failing = "cd " + quote(dir) + " && (cat fifo > /dev/null &) && " + program() + " convert " +
+                        in + " fifo --profile ts-h264-aac --start 50 --progress none";
+  ZeRunCommand(failing + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(isFifo(dir + "/fifo")) << "the FIFO is still there";
+
+  // A full device: the write fails, the node stays.
+  std::string full = program() + " convert " + in + " /dev/full --profile ts-h264-aac --progress none";
+  std::string out = ZeRunCommand(unprivileged(full) + " 2>&1", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(isCharDevice("/dev/full"));
+  EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+// A profile blob replaces a file only once written, and a file the user may
+// not write is left alone (run unprivileged: root may write anything).
+TEST(ConverterSafety, ProfileSaveKeepsAWriteProtectedFile) {
+  std::string dir = freshFolder();
+  chmod(dir.c_str(), 0777);
+  writeText(dir + "/locked.profile", "protected");
+  chmod((dir + "/locked.profile").c_str(), 0444);
+  std::string save = program() + " profile save mp4-h264-aac " + quote(dir + "/locked.profile");
+  int status = 0;
+  std::string out = ZeRunCommand(unprivileged(save) + " 2>&1", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("cannot replace"), std::string::npos) << out;
+  EXPECT_EQ(readAll(dir + "/locked.profile"), "protected");
+
+  writeText(dir + "/old.profile", "old");
+  CliRun r = cli(dir, "profile save mp4-h264-aac old.profile");
+  ASSERT_EQ(r.status, 0) << r.output;
+  CliRun fresh = cli(dir, "profile save mp4-h264-aac fresh.profile");
+  ASSERT_EQ(fresh.status, 0) << fresh.output;
+  EXPECT_EQ(readAll(dir + "/old.profile"), readAll(dir + "/fresh.profile"));
+  EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+// Killed outright, the converter leaves the old output as it was and only
+// its hidden temporary file beside it. The input is a FIFO holding half the
+// source and kept open, so the run is surely in the middle when killed.
+TEST(ConverterSafety, KilledRunLeavesTheOldOutputAndOnlyAHiddenFile) {
+  std::string dir = freshFolder();
+  std::string in = longSource(dir);
+  ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
+  writeText(dir + "/out.mkv", "old");
+  int status = 0;
+  std::string out = ZeRunCommand(
+      "cd " + quote(dir) + " && ( " + program() +
+          " convert in.fifo out.mkv -y --profile mkv-h264-aac --progress none & pid=$!; "
+          "exec 3>in.fifo; head -c $(( $(stat -c %s " + quote(in) + ") / 2 )) " + quote(in) + " >&3; "
+          "for i in $(seq 300); do ls -a | grep -q '^\\.out\\.part-' && break; sleep 0.1; done; sleep 0.5; "
+          "kill -KILL $pid; wait $pid; echo \"exit=$?\"; exec 3>&- ) 2>&1",
+      &status);
+  EXPECT_NE(out.find("exit=137"), std::string::npos) << out;
+  EXPECT_EQ(readAll(dir + "/out.mkv"), "old");
+  std::vector<std::string> hidden = hiddenFiles(dir);
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0].rfind(".out.part-", 0), 0u) << hidden[0];
+  EXPECT_EQ(hidden[0].substr(hidden[0].size() - 4), ".mkv") << hidden[0];
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/" + hidden[0]).c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0) << "the run was writing when it was killed";
+}
+
+// Ctrl-C before a single picture was written: nothing replaces the old
+// output, nothing is left behind, and the exit is the interrupt's. The input
+// is a FIFO that is fed only after the signal.
+TEST(ConverterSafety, InterruptBeforeAnythingWasWrittenKeepsTheOldOutput) {
+  std::string dir = freshFolder();
+  std::string in = longSource(dir);
+  ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
+  writeText(dir + "/out.mkv", "old");
+  int status = 0;
+  std::string out = ZeRunCommand("cd " + quote(dir) + " && ( " + program() +
+                                     " convert in.fifo out.mkv -y --profile mkv-h264-aac --progress none & "
+                                     "pid=$!; sleep 0.5; kill -INT $pid; sleep 0.3; timeout 20 sh -c 'cat " + in +
+                                     " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
+                                 &status);
+  EXPECT_NE(out.find("exit=130"), std::string::npos) << out;
+  EXPECT_NE(out.find("interrupted before anything was written"), std::string::npos) << out;
+  EXPECT_EQ(readAll(dir + "/out.mkv"), "old");
+  EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+// The DPG section files sit beside the hidden temporary output, so files
+// that happen to carry the output's own section names are never touched.
+TEST(ConverterSafety, DpgLeavesFilesNamedLikeItsSectionsAlone) {
+  std::string dir = freshFolder();
+  writeText(dir + "/victim.txt", "victim");
+  ZeRunCommand("cd " + quote(dir) + " && ln -s victim.txt o.dpg.dpgv && echo mine > o.dpg.dpga");
+  CliRun r = cli(dir, "convert " + quote(source()) + " o.dpg --profile dpg --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(readAll(dir + "/o.dpg").substr(0, 4), "DPG2");
+  EXPECT_EQ(readAll(dir + "/victim.txt"), "victim");
+  EXPECT_EQ(readAll(dir + "/o.dpg.dpga"), "mine\n");
+  struct stat st;
+  EXPECT_TRUE(lstat((dir + "/o.dpg.dpgv").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+  EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+}  // namespace
