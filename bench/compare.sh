@@ -101,7 +101,7 @@ measure "DVD -> DPG" duvizeziru "$ours" convert "$in/dvd.mpg" "$out/ours.dpg" -y
 
 echo "== batch of 8 DVD files to MP4, all cores"
 cores=$(nproc)
-measure "batch 8 x DVD -> MP4" duvizeziru "$ours" batch --profile mp4-h264-aac --output-dir "$out/batch" --jobs "$cores" "$in"/batch?.mpg
+measure "batch 8 x DVD -> MP4" duvizeziru "$ours" batch -y --profile mp4-h264-aac --output-dir "$out/batch" --jobs "$cores" "$in"/batch?.mpg
 # shellcheck disable=SC2086
 measure "batch 8 x DVD -> MP4" ffmpeg sh -c "ls '$in'/batch?.mpg | xargs -P $cores -I{} sh -c 'ffmpeg -nostdin -v error -y -i {} $mp4_args $out/ff_\$(basename {} .mpg).mp4'"
 if [ "$have_hb" = 1 ]; then

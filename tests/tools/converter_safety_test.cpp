@@ -343,4 +343,63 @@ TEST(ConverterSafety, DpgLeavesFilesNamedLikeItsSectionsAlone) {
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
+std::string summaryLine(const std::string& output, const std::string& input) {
+  size_t at = output.find(input + " -> ");
+  if (at == std::string::npos) return "";
+  return output.substr(at, output.find('\n', at) - at);
+}
+
+// Inputs that map to one output name go to distinct files, each named in the
+// summary; with two jobs at once none writes another's file.
+TEST(ConverterSafety, BatchGivesCollidingNamesDistinctOutputs) {
+  std::string dir = freshFolder();
+  ZeRunCommand("cd " + quote(dir) + " && mkdir one two && cp " + quote(source()) + " one/a.mp4 && cp " +
+               quote(source()) + " one/a.mkv && cp " + quote(source()) + " two/a.mp4");
+  CliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 one/a.mp4 one/a.mkv two/a.mp4");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const char* expected[][2] = {{"one/a.mp4", "out/a.mp4"}, {"one/a.mkv", "out/a (2).mp4"},
+                               {"two/a.mp4", "out/a (3).mp4"}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(summaryLine(r.output, e[0]).rfind(std::string(e[0]) + " -> " + e[1] + " (", 0), 0u)
+        << r.output;
+    EXPECT_EQ(probedFormat(dir + "/" + e[1]), "mov,mp4,m4a,3gp,3g2,mj2") << e[1];
+  }
+  EXPECT_TRUE(hiddenFiles(dir + "/out").empty());
+}
+
+// The parent settles every output before a job starts: an output that is an
+// input of the batch is refused, an existing one kept without -y, skipped
+// with -n, replaced with -y.
+TEST(ConverterSafety, BatchSettlesEveryOutputFirst) {
+  std::string dir = freshFolder();
+  ZeRunCommand("cd " + quote(dir) + " && cp " + quote(source()) + " a.mp4 && cp " + quote(source()) +
+               " b.mkv && cp " + quote(source()) + " c.mkv");
+  std::string original = readAll(dir + "/a.mp4");
+  struct Case {
+    const char* flag;
+    int status;
+    const char* cLine;  // what becomes of c.mkv, whose c.mp4 exists
+    bool cReplaced;
+  };
+  const Case cases[] = {
+      {"", 1, "c.mkv -> ./c.mp4: './c.mp4' already exists; give -y (--overwrite) to replace it", false},
+      {" -n", 1, "c.mkv -> ./c.mp4: './c.mp4' already exists; not overwritten", false},
+      {" -y", 1, "c.mkv -> ./c.mp4 (", true},
+  };
+  for (const Case& c : cases) {
+    writeText(dir + "/c.mp4", "old");
+    unlink((dir + "/b.mp4").c_str());
+    CliRun r = cli(dir, std::string("batch --profile mp4-h264-aac --output-dir . --jobs 2") + c.flag +
+                            " a.mp4 b.mkv c.mkv");
+    EXPECT_EQ(r.status, c.status) << c.flag << "\n" << r.output;
+    EXPECT_NE(r.output.find("FAILED  a.mp4 -> ./a.mp4: the output ./a.mp4 is the input a.mp4"),
+              std::string::npos) << r.output;
+    EXPECT_EQ(readAll(dir + "/a.mp4"), original);
+    EXPECT_NE(r.output.find("ok      b.mkv -> ./b.mp4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.cLine), std::string::npos) << r.output;
+    EXPECT_EQ(readAll(dir + "/c.mp4") != "old", c.cReplaced) << c.flag;
+    EXPECT_TRUE(hiddenFiles(dir).empty()) << c.flag;
+  }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ pid_t spawn(const std::string& self, const std::vector<std::string>& global, con
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   std::vector<std::string> args = {self};
   args.insert(args.end(), global.begin(), global.end());
-  args.insert(args.end(), {"convert", job.input, job.output});
+  args.insert(args.end(), {"convert", job.input, job.output, job.overwrite ? "-y" : "-n"});
   args.insert(args.end(), extra.begin(), extra.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

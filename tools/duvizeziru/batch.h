@@ -8,6 +8,7 @@
 struct BatchJob {
   std::string input;
   std::string output;
+  bool overwrite = false;  // the user agreed to replace an existing output
 };
 
 struct BatchResult {
@@ -20,8 +21,8 @@ struct BatchResult {
 // (decoding threads, the encoder's own threads), so half the cores, at least 1.
 int DefaultBatchJobs();
 
-// Runs `self globalArgs... convert IN OUT extraArgs...` for every job, at
-// most parallel at a time. Results are in job order.
+// Runs `self globalArgs... convert IN OUT -y|-n extraArgs...` for every job,
+// at most parallel at a time; children never ask. Results are in job order.
 std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
                                   const std::vector<BatchJob>& jobs,
                                   const std::vector<std::string>& extraArgs, int parallel);

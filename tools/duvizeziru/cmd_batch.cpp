@@ -1,12 +1,17 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include <set>
+#include <vector>
+
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "batch.h"
 #include "commands.h"
+#include "conversion.h"
 #include "options.h"
+#include "output_target.h"
 #include "profile_source.h"
 
 namespace {
@@ -18,29 +23,95 @@ std::string baseName(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// One output name per input: a name already given to an earlier input gets
+// " (2)", " (3)" ... before its extension, so no two jobs share a file.
+std::vector<std::string> distinctOutputs(const std::string& dir, const std::vector<std::string>& inputs,
+                                         const std::string& ext) {
+  std::vector<std::string> outputs;
+  std::set<std::string> taken;
+  for (const std::string& in : inputs) {
+    std::string stem = dir + "/" + baseName(in);
+    std::string out = stem + ext;
+    for (int n = 2; taken.count(out); ++n) out = stem + " (" + std::to_string(n) + ")" + ext;
+    taken.insert(out);
+    outputs.push_back(out);
+  }
+  return outputs;
+}
+
+enum class JobPlan { Run, Skip, Refuse };
+
+struct PlannedJob {
+  BatchJob job;
+  JobPlan plan = JobPlan::Run;
+  std::string reason;  // why it is skipped or refused
+};
+
+// Settles every output before any job starts: an output that is an input of
+// the batch or a folder is refused, an existing one asked about once.
+std::vector<PlannedJob> planJobs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                                 OverwritePolicy policy) {
+  std::vector<PlannedJob> planned;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    PlannedJob p;
+    p.job = {inputs[i], outputs[i]};
+    OutputTarget target(outputs[i]);
+    if (!target.check(inputs, p.reason)) {
+      p.plan = JobPlan::Refuse;
+    } else if (target.exists()) {
+      OverwriteAnswer answer = g_stopConversion.load() ? OverwriteAnswer::Keep : SettleOverwrite(outputs[i], policy);
+      p.job.overwrite = answer == OverwriteAnswer::Replace;
+      if (!p.job.overwrite) {
+        p.plan = answer == OverwriteAnswer::Keep ? JobPlan::Skip : JobPlan::Refuse;
+        p.reason = KeptMessage(outputs[i], answer);
+      }
+    }
+    planned.push_back(p);
+  }
+  return planned;
+}
+
+std::string withoutTrailingSlashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
 }  // namespace
 
 int CmdBatch(CommandContext& c) {
   const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs",
                                         "--size", "--bitrate", "--audio-bitrate", "--quality", "--frame-rate"};
-  CliOptions o(c.argc, c.argv, c.first, valued, {"--deinterlace"});
+  CliOptions o(c.argc, c.argv, c.first, valued,
+               {"--deinterlace", "-y", "--overwrite", "-n", "--no-overwrite"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
   if (o.positional().empty() || !o.has("--output-dir"))
     return Fail(kExitUsage, "usage: duvizeziru batch --profile NAME --output-dir DIR [--jobs N] IN...");
   long long jobs = DefaultBatchJobs();
   if (!o.getInt("--jobs", jobs) || jobs < 1) return Fail(kExitUsage, "--jobs wants a number above 0");
+  std::string error;
+  OverwritePolicy policy;
+  if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
 
   ChosenProfile chosen = ChooseProfile(o, c, "");
   if (!chosen.profile) return Fail(chosen.status, chosen.error);
   const std::string& ext = chosen.extensions.front();
-  std::string dir = o.get("--output-dir");
-  mkdir(dir.c_str(), 0755);
+  std::string dir = withoutTrailingSlashes(o.get("--output-dir"));
   struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Fail(kExitFailed, "cannot use the output folder " + dir);
+  if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+    return Fail(kExitFailed, "cannot use the output folder " + dir + ": it is not a folder");
 
+  const std::vector<std::string>& inputs = o.positional();
+  std::vector<PlannedJob> planned = planJobs(inputs, distinctOutputs(dir, inputs, ext), policy);
+  if (g_stopConversion.load()) return Fail(kExitInterrupted, "interrupted before any conversion started");
   std::vector<BatchJob> list;
-  for (const std::string& in : o.positional()) list.push_back({in, dir + "/" + baseName(in) + ext});
+  for (const PlannedJob& p : planned)
+    if (p.plan == JobPlan::Run) list.push_back(p.job);
+  if (!list.empty()) {
+    mkdir(dir.c_str(), 0755);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return Fail(kExitFailed, "cannot use the output folder " + dir);
+  }
+
   std::vector<std::string> extra = {"--progress", "none"};
   for (const char* name : {"--profile", "--profile-blob", "--size", "--bitrate", "--audio-bitrate",
                            "--quality", "--frame-rate"}) {
@@ -51,17 +122,27 @@ int CmdBatch(CommandContext& c) {
   std::vector<std::string> global = {"--catalogue", c.cataloguePath};
   std::vector<BatchResult> results =
       RunBatch("/proc/self/exe", global, list, extra, static_cast<int>(jobs));
-  int failed = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const BatchResult& r = results[i];
+  int failed = 0, skipped = 0;
+  size_t ran = 0;
+  for (const PlannedJob& p : planned) {
+    const char* in = p.job.input.c_str();
+    const char* out = p.job.output.c_str();
+    if (p.plan != JobPlan::Run) {
+      bool skip = p.plan == JobPlan::Skip;
+      (skip ? skipped : failed) += 1;
+      printf("%s %s -> %s: %s\n", skip ? "skipped" : "FAILED ", in, out, p.reason.c_str());
+      continue;
+    }
+    const BatchResult& r = results[ran++];
     if (r.exitCode == 0) {
-      printf("ok      %s -> %s (%.1f s)\n", list[i].input.c_str(), list[i].output.c_str(), r.seconds);
+      printf("ok      %s -> %s (%.1f s)\n", in, out, r.seconds);
     } else {
       ++failed;
-      printf("FAILED  %s: %s\n", list[i].input.c_str(),
-             r.errorText.empty() ? "conversion failed" : r.errorText.c_str());
+      printf("FAILED  %s -> %s: %s\n", in, out, r.errorText.empty() ? "conversion failed" : r.errorText.c_str());
     }
   }
-  printf("%zu converted, %d failed\n", list.size() - failed, failed);
+  printf("%zu converted, %d failed", planned.size() - failed - skipped, failed);
+  if (skipped) printf(", %d skipped", skipped);
+  printf("\n");
   return failed ? kExitFailed : kExitOk;
 }
