@@ -327,6 +327,27 @@ TEST(ConverterSafety, InterruptBeforeAnythingWasWrittenKeepsTheOldOutput) {
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
+// A name that was free when the run began but is taken when it ends belongs
+// to someone else: it is not replaced, and the finished file stays under its
+// hidden name. The input is a FIFO, so the name is taken before any output.
+TEST(ConverterSafety, OutputThatAppearedMeanwhileIsNotReplaced) {
+  std::string dir = freshFolder();
+  std::string in = longSource(dir);
+  ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
+  int status = 0;
+  std::string out = ZeRunCommand("cd " + quote(dir) + " && ( " + program() +
+                                     " convert in.fifo out.mkv --profile mkv-h264-aac --duration 1 --progress none & "
+                                     "pid=$!; sleep 0.5; echo theirs > out.mkv; timeout 20 sh -c 'cat " + in +
+                                     " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
+                                 &status);
+  EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+  EXPECT_NE(out.find("out.mkv appeared while converting; the result is kept as"), std::string::npos) << out;
+  EXPECT_EQ(readAll(dir + "/out.mkv"), "theirs\n");
+  std::vector<std::string> hidden = hiddenFiles(dir);
+  ASSERT_EQ(hidden.size(), 1u);
+  EXPECT_NE(probedFormat(dir + "/" + hidden[0]), "") << hidden[0];
+}
+
 // The DPG section files sit beside the hidden temporary output, so files
 // that happen to carry the output's own section names are never touched.
 TEST(ConverterSafety, DpgLeavesFilesNamedLikeItsSectionsAlone) {
