@@ -43,10 +43,11 @@ int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {
   if (!stream || !m_muxerOK || m_finished || !frame) return 0;
   ++m_videoFrameCount;
   if (!fitFrameToEncoder(frame, stream->encoder.get())) return 0;
-  // Picture times count the calls, whatever the frames' own timestamps.
+  // Picture times count the calls, whatever the frames' own timestamps; the
+  // first picture is at 0, where the audio starts.
   AVFrame* picture =
       m_encodePicture.fill(frame->GetAVPicture()->data, frame->GetAVPicture()->linesize,
-                           m_videoFrameCount);
+                           m_videoFrameCount - 1);
   ZeEncodeStatus status =
       picture ? m_videoAdapter.encode(*stream, picture, *this) : ZE_ENCODE_FAILED;
   if (status == ZE_ENCODE_FAILED) {

@@ -132,7 +132,7 @@ TEST_P(ZeMuxerOutput, WritesWhatWasGiven) {
     EXPECT_EQ(ZeProbe(path, "v:0", "codec_name"), c.videoCodecName);
     EXPECT_EQ(ZeCountVideoFrames(path), videoFrames);
     const double frameSeconds = static_cast<double>(c.num) / c.den;
-    // Pictures are timed from one frame on. AVI has no timestamps: its
+    // Pictures are timed from 0. AVI has no timestamps: its
     // muxer puts an empty chunk before the first picture, which FFmpeg's
     // demuxer reads back as a gap after it.
     const double slack = (c.muxer == ZE_MUXER_AVI ? 2 : 1) * frameSeconds + 0.0005;
@@ -147,7 +147,10 @@ TEST_P(ZeMuxerOutput, WritesWhatWasGiven) {
     double tolerance = static_cast<double>(audioFrameSize + audioPadding) / c.rate + 0.002;
     EXPECT_NEAR(decoded, given, tolerance) << "frame " << audioFrameSize << " padding " << audioPadding;
     if (encoderKeepsTail(c.audio)) {
-      EXPECT_GE(decoded + 0.002, given) << "audio lost at the end";
+      // SWF stores sound only alongside a picture: what the encoder returns
+      // after the last picture starts (under one picture) has no frame to go in.
+      double tailSlack = c.muxer == ZE_MUXER_SWF ? static_cast<double>(c.num) / c.den : 0.002;
+      EXPECT_GE(decoded + tailSlack, given) << "audio lost at the end";
     }
   }
 }

@@ -80,7 +80,8 @@ TEST_F(ZeMuxerVideo, PictureTimesCountTheCalls) {
   EXPECT_TRUE(muxer->finishMuxer());
   std::vector<double> times = framePts();
   ASSERT_EQ(times.size(), 5u);
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(times[i], 0.04 * (i + 1), 0.0005);
+  // The first picture at 0, where the audio of the same output starts.
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(times[i], 0.04 * i, 0.0005);
 }
 
 TEST_F(ZeMuxerVideo, HeldPicturesAreDrainedByTheDestructor) {
