@@ -154,8 +154,7 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
   m_audioBytePosition += produced;
   long long ts;
   if (packetPts != AV_NOPTS_VALUE) {
-    long long start = GetStreamStartTime(m_streams[kAudio].fileIndex);
-    ts = GetAudioTimeStamp(start != AV_NOPTS_VALUE ? packetPts - start : packetPts);
+    ts = sinceTimeOrigin(kAudio, packetPts);
   } else {
     ts = ZeAudioTimestampFromBytes(m_lastAudioTimestamp, m_audioBytePosition, produced,
                                    bytesPerSecond);

@@ -210,6 +210,9 @@ void CZeDecoder::closeAllDecoders() {
 bool CZeDecoder::Seek(long long t) {
   AVFormatContext* format = m_input->Format();
   if (!format) return false;
+  // Decoded times count from the time origin; the file's own from its zero.
+  long long origin = timeOrigin();
+  if (origin != ZE_NOPTS_VALUE) t += origin;
   // Microseconds, FFmpeg's default-stream time unit; 8 seeks by frame.
-  return av_seek_frame(format, -1, t * 1000000 / 10000000, AVSEEK_FLAG_FRAME) >= 0;
+  return av_seek_frame(format, -1, t / 10, AVSEEK_FLAG_FRAME) >= 0;
 }

@@ -12,6 +12,7 @@
 #include "decoder/codec_time_base.h"
 #include "decoder/display_rotation.h"
 #include "decoder/media_input.h"
+#include "decoder/time_origin.h"
 #include "decoder/wide_text_writer.h"
 
 namespace {
@@ -22,15 +23,6 @@ ZeWChar g_subtitleCodecName[128];
 // 10^-6 as the single-precision number the length of a file was always
 // computed with; hosts show lengths that depend on it.
 const double kMicrosecondFactor = static_cast<double>(1e-6f);
-
-// (t x num) x 10,000,000 / den, truncated toward zero; 128-bit so hostile
-// timestamps cannot overflow, clamped to the 64-bit range.
-long long rescaleTo100ns(long long t, int num, int den) {
-  __int128 value = static_cast<__int128>(t) * num * 10000000 / den;
-  if (value > INT64_MAX) return INT64_MAX;
-  if (value < INT64_MIN + 1) return INT64_MIN + 1;
-  return static_cast<long long>(value);
-}
 
 long long truncateToInt64(double value) {
   if (!(value == value)) return 0;
@@ -63,8 +55,19 @@ double CZeDecoder::streamTimebase(ZeStreamKind kind) {
 
 long long CZeDecoder::streamTimeStamp(ZeStreamKind kind, long long t) {
   AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
-  if (!stream || stream->time_base.den < 1) return t;
-  return rescaleTo100ns(t, stream->time_base.num, stream->time_base.den);
+  return stream ? ZeTicksTo100ns(t, stream->time_base) : t;
+}
+
+long long CZeDecoder::timeOrigin() {
+  return ZeTimeOrigin(m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex),
+                      m_input->Stream(m_streams[ZE_STREAM_KIND_AUDIO].fileIndex),
+                      m_input->Stream(m_streams[ZE_STREAM_KIND_SUBTITLE].fileIndex));
+}
+
+long long CZeDecoder::sinceTimeOrigin(ZeStreamKind kind, long long ticks) {
+  long long t = streamTimeStamp(kind, ticks);
+  long long origin = timeOrigin();
+  return origin == ZE_NOPTS_VALUE ? t : t - origin;
 }
 
 double CZeDecoder::GetVideoTimebase() { return streamTimebase(ZE_STREAM_KIND_VIDEO); }

@@ -111,10 +111,7 @@ void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
     LogMessage(ZE_LOG_ERROR, "Error SPU PTS.");
     return;
   }
-  long long t = p->pts;
-  long long start = GetStreamStartTime(m_streams[kSubtitle].fileIndex);
-  if (start != AV_NOPTS_VALUE) t -= start;
-  subtitle->pts = GetSubtitleTimeStamp(t) * 1000000 / 10000000;
+  subtitle->pts = sinceTimeOrigin(kSubtitle, p->pts) * 1000000 / 10000000;
   subtitle->start_display_time = 0;
   // The packet's duration is the display duration the demuxer read.
   subtitle->end_display_time =

@@ -190,9 +190,7 @@ long long CZeDecoder::repairVideoTimestamp(AVFrame* picture) {
   long long raw = rawTimestamp(picture);
   if (raw == AV_NOPTS_VALUE) return untimedVideoTimestamp();
   long long tick = GetVideoTimeStamp(1);
-  long long start = GetStreamStartTime(m_streams[kVideo].fileIndex);
-  if (start != AV_NOPTS_VALUE) raw -= start;
-  long long t = GetVideoTimeStamp(raw) + picture->repeat_pict * tick;
+  long long t = sinceTimeOrigin(kVideo, raw) + picture->repeat_pict * tick;
   if (t < 0) t = 0;
   detectedFrameDuratiom(t);
   long long corrected = checkPtsCorrect(t);

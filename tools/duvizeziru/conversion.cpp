@@ -23,6 +23,8 @@ const int64_t kUnits = ZE_TIME_UNITS_PER_SECOND;
 const int64_t kNoEnd = INT64_MAX;
 // Silence is handed to the encoder in blocks of this many samples.
 const int kSilenceBlock = 1024;
+// A hole in the audio shorter than this is left to the muxer.
+const int64_t kAudioGapTolerance = 50000;
 // Consecutive encoder failures after which the conversion gives up.
 const int kMaxWriteFailures = 25;
 
@@ -244,12 +246,16 @@ void Conversion::processVideo(CZeVideoFrame* frame) {
   int64_t ts = frame->GetTimestamp();
   if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
   if (m_held) writeHeldUntil(ts);
+  bool first = !m_held;
   m_heldFrame = *frame;
   frame->SignalSemaSucceed();
   m_held = &m_heldFrame;
   m_heldTs = ts;
   m_lastVideoEnd = ts + m_sourceFrameDuration;
   prepareHeld(std::max(ts, slotTime(m_written)));
+  // Video that starts after the audio shows its first picture from the
+  // start, so that every later picture stays at its own time.
+  if (first) writeHeldUntil(ts);
 }
 
 void Conversion::processAudio(CZeAudioFrame* frame) {
@@ -280,6 +286,9 @@ void Conversion::processAudio(CZeAudioFrame* frame) {
   if (m_tEnd != kNoEnd && ts + static_cast<int64_t>(samples) * kUnits / rate > m_tEnd)
     samples = static_cast<int>((m_tEnd - ts) * rate / kUnits);
   if (samples <= 0) return;
+  // Audio that starts after the video, or resumes after a hole, is preceded
+  // by silence: the encoder counts samples, not times.
+  if (ts - m_t0 > m_audioOutEnd + kAudioGapTolerance) writeSilenceUntil(ts - m_t0);
   frame->SetDecodeDataSize(samples * frameBytes);
   frame->SetTimestamp(ts - m_t0);
   m_muxer.writeAudioFrame(frame);

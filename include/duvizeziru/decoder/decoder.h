@@ -339,6 +339,11 @@ private:
   int videoUprightTurn();
   long long streamLength(ZeStreamKind kind);
   long long streamTimeStamp(ZeStreamKind kind, long long t);
+  // The file's time origin for the streams chosen now (100 ns): the earliest
+  // start of the chosen video and audio streams. ZE_NOPTS_VALUE when unknown.
+  long long timeOrigin();
+  // A time in the kind's stream time base, counted from the time origin.
+  long long sinceTimeOrigin(ZeStreamKind kind, long long ticks);
   double streamTimebase(ZeStreamKind kind);
 
   // The decoding threads' shared loop, delivery and start rules.

@@ -1,0 +1,125 @@
+// One time origin per file: streams that start apart keep their offset, a
+// subtitle that starts first does not move the origin.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+
+#include "decoder/time_origin.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const int64_t kSecond = 10000000;
+
+std::string makeFile(const std::string& name, const std::string& args) {
+  std::string path = ZeTestOutputPath(name);
+  int status = 0;
+  std::string out =
+      ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " '" + path + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}
+
+std::unique_ptr<CZeDecoder> open(const std::string& path) {
+  ZeInitialiduVizezIru();
+  auto d = std::make_unique<CZeDecoder>(ZeUtf8ToUtf16(path).c_str());
+  EXPECT_EQ(d->getLastError(), 0u) << path;
+  return d;
+}
+
+int64_t firstVideo(CZeDecoder& d) {
+  CZeVideoFrame* f = d.GetNextVideoFrame();
+  if (!f) return -1;
+  int64_t t = f->GetTimestamp();
+  f->SignalSemaSucceed();
+  return t;
+}
+
+int64_t firstAudio(CZeDecoder& d) {
+  CZeAudioFrame* f = d.GetNextAudioFrame();
+  if (!f) return -1;
+  int64_t t = f->GetTimestamp();
+  f->SignalSemaSucceed();
+  return t;
+}
+
+TEST(ZeTimeOrigin, EarliestKnownStartOfVideoAndAudio) {
+  AVStream video{}, audio{}, subtitle{};
+  video.time_base = {1, 90000};
+  audio.time_base = {1, 48000};
+  subtitle.time_base = {1, 1000};
+  video.start_time = 135000;  // 1.5 s
+  audio.start_time = 48000;   // 1.0 s
+  subtitle.start_time = 200;  // 0.2 s, earlier but not counted
+  EXPECT_EQ(ZeTimeOrigin(&video, &audio, &subtitle), kSecond);
+  audio.start_time = AV_NOPTS_VALUE;
+  EXPECT_EQ(ZeTimeOrigin(&video, &audio, &subtitle), 15 * kSecond / 10);
+  EXPECT_EQ(ZeTimeOrigin(nullptr, nullptr, &subtitle), 2 * kSecond / 10);
+  EXPECT_EQ(ZeTimeOrigin(nullptr, nullptr, nullptr), ZE_NOPTS_VALUE);
+}
+
+struct OffsetCase {
+  const char* name;
+  double videoDelay, audioDelay;
+};
+
+class ZeTimeOriginOffsets : public ::testing::TestWithParam<OffsetCase> {};
+
+TEST_P(ZeTimeOriginOffsets, ThreadedStreamsKeepTheirOffsetFromTheEarliest) {
+  const OffsetCase& c = GetParam();
+  std::string path = makeFile(
+      std::string("origin_") + c.name + ".mkv",
+      "-itsoffset " + std::to_string(c.videoDelay) +
+          " -f lavfi -i testsrc=size=64x48:rate=25:duration=2 -itsoffset " +
+          std::to_string(c.audioDelay) +
+          " -f lavfi -i sine=sample_rate=48000:duration=2 -c:v mpeg4 -c:a pcm_s16le");
+  auto d = open(path);
+  ASSERT_TRUE(d->StartDecoder());
+  double earliest = std::min(c.videoDelay, c.audioDelay);
+  EXPECT_NEAR(firstVideo(*d), (c.videoDelay - earliest) * kSecond, kSecond / 1000);
+  EXPECT_NEAR(firstAudio(*d), (c.audioDelay - earliest) * kSecond, kSecond / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ZeTimeOriginOffsets,
+                         ::testing::Values(OffsetCase{"audio_late", 0, 1.5},
+                                           OffsetCase{"video_late", 1.6, 0},
+                                           OffsetCase{"both_late", 2.0, 2.5}),
+                         [](const ::testing::TestParamInfo<OffsetCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ZeTimeOriginSubtitles, ThreadedEarlySubtitleKeepsItsOffsetAndMovesNothing) {
+  std::string srt = ZeTestOutputPath("origin_early.srt");
+  std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,600\nearly\n\n"
+                        "2\n00:00:03,000 --> 00:00:03,500\nlater\n\n";
+  std::string path = makeFile("origin_early_subtitle.mkv",
+                              "-itsoffset 1 -f lavfi -i testsrc=size=64x48:rate=25:duration=3 "
+                              "-itsoffset 1 -f lavfi -i sine=sample_rate=48000:duration=3 -i '" +
+                                  srt + "' -map 0 -map 1 -map 2 -c:v mpeg4 -c:a pcm_s16le -c:s srt");
+  auto d = open(path);
+  ASSERT_TRUE(d->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(d->StartDecoder());
+  EXPECT_NEAR(firstVideo(*d), 0, kSecond / 1000);
+  EXPECT_NEAR(firstAudio(*d), 0, kSecond / 1000);
+  // The subtitle at 3 s of the file comes 2 s after the pictures' start.
+  int64_t later = -1;
+  for (int tries = 0; tries < 400 && later < 0; ++tries) {
+    CZeSubtitleFrame* s = d->GetNextSubtitleFrame();
+    if (!s) {
+      if (CZeVideoFrame* v = d->GetNextVideoFrame()) v->SignalSemaSucceed();
+      if (CZeAudioFrame* a = d->GetNextAudioFrame()) a->SignalSemaSucceed();
+      continue;
+    }
+    if (s->GetDisplayStartTime() > 0) later = s->GetDisplayStartTime();
+    s->SignalSemaSucceed();
+  }
+  EXPECT_NEAR(later, 2 * kSecond, kSecond / 100);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The converter keeps every stream at its time: offsets between streams that
+// start apart, and the first picture at the audio's start in every container.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+#include "tools/converter_cli.h"
+
+namespace {
+
+const int kBeepRate = 8000;
+
+std::string makeSource(const std::string& name, const std::string& args) {
+  std::string path = ZeTestOutputPath(name);
+  int status = 0;
+  std::string out = ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(path) + " 2>&1",
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}
+
+// Six seconds of black with one white picture at every whole second of the
+// file's time, and a beep at every whole second too; delay moves the start
+// of the audio (positive) or of the video (negative, a whole number of
+// pictures) later by that much.
+std::string makeFlashAndBeep(const std::string& name, double delay) {
+  std::ostringstream args;
+  double videoDelay = delay < 0 ? -delay : 0, audioDelay = delay > 0 ? delay : 0;
+  // Each input's own time t is file time t + delay: flash and beep when the
+  // file time is a whole second.
+  args << "-itsoffset " << videoDelay << " -f lavfi -i \"color=black:s=160x120:r=25:d="
+       << 6 - videoDelay << ",drawbox=color=white:t=fill:enable='lt(mod(t+" << videoDelay
+       << "+0.001\\,1)\\,0.02)'\" -itsoffset " << audioDelay
+       << " -f lavfi -i \"sine=f=1000:sample_rate=48000:samples_per_frame=48:d=" << 6 - audioDelay
+       << ",volume=6,volume=volume=0:enable='gte(mod(t+" << audioDelay
+       << "\\,1)\\,0.04)'\" -c:v libx264 -g 25 -c:a pcm_s16le";
+  return makeSource(name, args.str());
+}
+
+double streamStart(const std::string& path, const char* stream) {
+  std::string out = ZeRunCommand(std::string("ffprobe -v error -select_streams ") + stream +
+                                 " -show_entries stream=start_time -of csv=p=0 " + ZeQuote(path));
+  return atof(out.c_str());
+}
+
+// File times of the white pictures.
+std::vector<double> flashTimes(const std::string& path) {
+  std::string out = ZeRunCommand(
+      "ffprobe -v error -f lavfi -i " + ZeQuote("movie=" + path + ",signalstats") +
+      " -show_entries frame=best_effort_timestamp_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
+  std::vector<double> times;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    double t = 0, luma = 0;
+    if (sscanf(line.c_str(), "%lf,%lf", &t, &luma) == 2 && luma > 128) times.push_back(t);
+  }
+  return times;
+}
+
+// File times at which a beep begins: the decoded samples counted from the
+// audio stream's start.
+std::vector<double> beepTimes(const std::string& path) {
+  std::string raw = ZeTestOutputPath("beeps_" + std::to_string(std::hash<std::string>()(path)) + ".raw");
+  ZeRunCommand("ffmpeg -nostdin -v error -y -i " + ZeQuote(path) + " -map 0:a:0 -ac 1 -ar " +
+               std::to_string(kBeepRate) + " -f s16le " + ZeQuote(raw));
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  double start = streamStart(path, "a:0");
+  std::vector<double> times;
+  long last = -kBeepRate;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int16_t sample;
+    memcpy(&sample, &bytes[i], 2);
+    long n = static_cast<long>(i / 2);
+    if (std::abs(sample) < 2000) continue;
+    if (n - last > kBeepRate / 2) times.push_back(start + static_cast<double>(n) / kBeepRate);
+    last = n;
+  }
+  return times;
+}
+
+// Where both streams cover a whole second, its flash and its beep are within
+// the tolerance of each other; count of such seconds.
+void expectInStep(const std::string& path, size_t together, double tolerance) {
+  std::vector<double> f = flashTimes(path), b = beepTimes(path);
+  const std::vector<double>& fewer = f.size() < b.size() ? f : b;
+  const std::vector<double>& more = f.size() < b.size() ? b : f;
+  ASSERT_EQ(fewer.size(), together) << path << ": " << f.size() << " flashes, " << b.size() << " beeps";
+  for (double t : fewer) {
+    double nearest = *std::min_element(more.begin(), more.end(), [t](double x, double y) {
+      return std::fabs(x - t) < std::fabs(y - t);
+    });
+    EXPECT_NEAR(t, nearest, tolerance) << path << ": at " << t << " s";
+  }
+}
+
+struct SyncCase {
+  const char* name;
+  double delay;  // of the audio (positive) or of the video (negative)
+  const char* profile;
+  const char* extension;
+  size_t together;  // whole seconds both streams cover
+  double tolerance;
+};
+
+class ConverterSync : public ::testing::TestWithParam<SyncCase> {};
+
+TEST_P(ConverterSync, EveryFlashWithinItsBeep) {
+  const SyncCase& c = GetParam();
+  std::string source = makeFlashAndBeep(std::string("sync_") + c.name + ".mkv", c.delay);
+  // The fixture itself is in step, as the converter's output must be.
+  expectInStep(source, c.together, 0.005);
+  std::string out = ZeTestOutputPath(std::string("synced_") + c.name + "." + c.extension);
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --profile " +
+                        c.profile + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  expectInStep(out, c.together, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ConverterSync,
+    // AVI records neither the MP3 encoder's delay (25 ms) nor the time of its
+    // first picture exactly: the ffmpeg CLI's AVI is 23 ms apart as well.
+    ::testing::Values(SyncCase{"together_mp4", 0, "mp4-h264-aac", "mp4", 6, 0.025},
+                      SyncCase{"together_mkv", 0, "mkv-h264-aac", "mkv", 6, 0.025},
+                      SyncCase{"together_ts", 0, "ts-h264-aac", "ts", 6, 0.025},
+                      SyncCase{"together_mpg", 0, "mpg-mpeg2-mp2", "mpg", 6, 0.025},
+                      SyncCase{"together_avi", 0, "avi-xvid-mp3", "avi", 6, 0.030},
+                      SyncCase{"audio_late_mp4", 1.5, "mp4-h264-aac", "mp4", 4, 0.025},
+                      SyncCase{"audio_late_mkv", 1.5, "mkv-h264-aac", "mkv", 4, 0.025},
+                      SyncCase{"video_late_mp4", -1.6, "mp4-h264-aac", "mp4", 4, 0.025}),
+    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
