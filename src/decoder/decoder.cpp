@@ -213,6 +213,9 @@ bool CZeDecoder::Seek(long long t) {
   // Decoded times count from the time origin; the file's own from its zero.
   long long origin = timeOrigin();
   if (origin != ZE_NOPTS_VALUE) t += origin;
-  // Microseconds, FFmpeg's default-stream time unit; 8 seeks by frame.
-  return av_seek_frame(format, -1, t / 10, AVSEEK_FLAG_FRAME) >= 0;
+  // Microseconds, FFmpeg's default-stream time unit. The key frame at or
+  // before t: the host decodes forward to t from there, and inside the last
+  // group of pictures there is no key frame after t to land on.
+  return av_seek_frame(format, -1, t / 10,
+                       AVSEEK_FLAG_FRAME | AVSEEK_FLAG_BACKWARD) >= 0;
 }

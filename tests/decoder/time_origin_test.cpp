@@ -1,5 +1,6 @@
 // One time origin per file: streams that start apart keep their offset, a
-// subtitle that starts first does not move the origin.
+// subtitle that starts first does not move the origin, and seeks count from
+// it and land on the key frame at or before the time.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 namespace {
 
 const int64_t kSecond = 10000000;
+const int64_t kPicture = kSecond / 25;
 
 std::string makeFile(const std::string& name, const std::string& args) {
   std::string path = ZeTestOutputPath(name);
@@ -121,5 +123,46 @@ TEST(ZeTimeOriginSubtitles, ThreadedEarlySubtitleKeepsItsOffsetAndMovesNothing) 
   }
   EXPECT_NEAR(later, 2 * kSecond, kSecond / 100);
 }
+
+struct SeekCase {
+  const char* name;
+  const char* args;  // the file, 12 s long
+  int64_t to;
+  int64_t firstPicture;
+  int64_t tolerance;
+};
+
+class ZeTimeOriginSeek : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(ZeTimeOriginSeek, ThreadedSeekCountsFromTheOriginAndLandsOnAKeyFrame) {
+  const SeekCase& c = GetParam();
+  std::string path = makeFile(std::string("origin_seek_") + c.name, c.args);
+  auto d = open(path);
+  ASSERT_TRUE(d->StartDecoder());
+  ASSERT_TRUE(d->SeekMediaFile(c.to));
+  EXPECT_NEAR(firstVideo(*d), c.firstPicture, c.tolerance) << "after a seek to " << c.to;
+}
+
+// Key frames every 5 s; the index lets the demuxer land on the one at or
+// before the time, inside the last group of pictures too.
+const char kMp4Gop5[] = "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -c:v libx264 -g 125 "
+                        "-keyint_min 125 -sc_threshold 0";
+// A transport stream's clock starts at 1.4 s, and it has no index: the
+// demuxer lands at the time and pictures start at the next key frame (one a
+// second here), or a picture or two after it: far from the 1.4 s a seek that
+// ignored the origin would be off by.
+const char kTsGop1[] = "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -c:v mpeg2video -g 25 "
+                       "-f mpegts";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ZeTimeOriginSeek,
+    ::testing::Values(SeekCase{"mid.mp4", kMp4Gop5, 7 * kSecond, 5 * kSecond, kPicture},
+                      SeekCase{"last.mp4", kMp4Gop5, 11 * kSecond, 10 * kSecond, kPicture},
+                      SeekCase{"mid.ts", kTsGop1, 75 * kSecond / 10, 81 * kSecond / 10, 3 * kPicture}),
+    [](const ::testing::TestParamInfo<SeekCase>& info) {
+      std::string n = info.param.name;
+      for (char& ch : n) if (ch == '.') ch = '_';
+      return n;
+    });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The converter keeps every stream at its time: offsets between streams that
-// start apart, and the first picture at the audio's start in every container.
+// start apart, the first picture at the audio's start in every container,
+// cuts inside the last group of pictures, and snapshots at a time.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -140,5 +141,72 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"audio_late_mkv", 1.5, "mkv-h264-aac", "mkv", 4, 0.025},
                       SyncCase{"video_late_mp4", -1.6, "mp4-h264-aac", "mp4", 4, 0.025}),
     [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+// 26 s of numbered pictures with one key frame every 10 s: the last group
+// of pictures starts at 20 s. Each test makes its own (tests run at once).
+std::string longGopSource(const std::string& name) {
+  return makeSource(name,
+                    "-f lavfi -i testsrc=size=160x120:rate=25:duration=26 -f lavfi -i "
+                    "sine=sample_rate=48000:duration=26 -c:v libx264 -g 250 -keyint_min 250 "
+                    "-sc_threshold 0 -c:a aac");
+}
+
+// One picture of path in grey, picked by the ffmpeg CLI: the first one
+// shown at or after `at` seconds of the file, or the first of the file.
+std::vector<unsigned char> greyPicture(const std::string& path, double at) {
+  std::string raw = ZeTestOutputPath("grey_" + std::to_string(std::hash<std::string>()(path)) + "_" +
+                                     std::to_string(at) + ".raw");
+  std::string seek = at >= 0 ? "-ss " + std::to_string(at) + " " : "";
+  ZeRunCommand("ffmpeg -nostdin -v error -y " + seek + "-i " + ZeQuote(path) +
+               " -frames:v 1 -vf format=gray -f rawvideo " + ZeQuote(raw));
+  std::ifstream in(raw, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+}
+
+double meanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  if (a.size() != b.size() || a.empty()) return 255;
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / a.size();
+}
+
+TEST(ConverterSeek, StartInsideTheLastGroupOfPicturesCutsToThePicture) {
+  std::string source = longGopSource("long_gop_cut_source.mp4");
+  std::string out = ZeTestOutputPath("last_gop_cut.mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                        " --profile mp4-h264-aac --frame-rate 25 --start 22 --duration 2 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json p = ZeProbe(out);
+  const nlohmann::json* v = ZeStreamOf(p, "video");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(ZeProbeNumber(*v, "nb_read_frames"), 50);
+  // The first picture written is the one shown at 22 s, not one after it.
+  std::vector<unsigned char> first = greyPicture(out, -1);
+  double exact = meanDifference(first, greyPicture(source, 22.0));
+  EXPECT_LT(exact, meanDifference(first, greyPicture(source, 21.96)));
+  EXPECT_LT(exact, meanDifference(first, greyPicture(source, 22.04)));
+}
+
+// The same command gives the same picture every time: the one shown at T,
+// nearer to it than to either neighbour.
+TEST(ConverterSeek, SnapshotAtATimeIsThePictureShownThenEveryRun) {
+  std::string source = longGopSource("long_gop_snapshot_source.mp4");
+  for (double at : {25.0, 12.52}) {
+    std::vector<unsigned char> expected = greyPicture(source, at);
+    std::vector<unsigned char> before = greyPicture(source, at - 0.04);
+    std::vector<unsigned char> after = greyPicture(source, at + 0.04);
+    for (int run = 0; run < 20; ++run) {
+      std::string png = ZeTestOutputPath("snapshot_run.png");
+      ZeCliRun r = ZeRunConverter("snapshot " + ZeQuote(source) + " " + ZeQuote(png) + " --at " +
+                            std::to_string(at));
+      ASSERT_EQ(r.status, 0) << r.output;
+      std::vector<unsigned char> got = greyPicture(png, -1);
+      double exact = meanDifference(got, expected);
+      ASSERT_LT(exact, meanDifference(got, before)) << "at " << at << ", run " << run;
+      ASSERT_LT(exact, meanDifference(got, after)) << "at " << at << ", run " << run;
+    }
+  }
+}
 
 }  // namespace

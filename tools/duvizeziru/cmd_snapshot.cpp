@@ -12,14 +12,19 @@
 
 namespace {
 
-// The picture shown at `at` into out: the library's seek lands on a key
-// frame, so seek earlier and decode forward. Past the end, the last picture.
+// The picture shown at `at` into out: the library's seek lands on the key
+// frame at or before a time, and decoding goes forward from there. A file
+// without an index lands at the time and its pictures start at the next key
+// frame: then seek earlier. Past the end, the last picture.
 bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
-  d.StartDecoder();
   int64_t half = d.GetVideoFrameDuration() / 2;
-  for (int64_t back = ZE_TIME_UNITS_PER_SECOND;; back *= 4) {
+  for (int64_t back = 0;; back = back == 0 ? ZE_TIME_UNITS_PER_SECOND : back * 4) {
     int64_t target = at > back ? at - back : 0;
-    d.SeekMediaFile(target);
+    // Frames after a refused seek are wherever decoding was: no answer.
+    if (!d.SeekMediaFile(target)) return false;
+    // The threads start after the first seek: nothing decoded from the start
+    // of the file is in flight while it moves.
+    d.StartDecoder();
     bool any = false;
     while (CZeVideoFrame* f = d.GetNextVideoFrame()) {
       bool late = f->GetTimestamp() > at + half;

@@ -150,33 +150,36 @@ CZeAudioFrame* Conversion::fetchAudio() {
   return f;
 }
 
-// The library's seek lands on a key frame at or after the time asked: seek
-// earlier and earlier until the first frame delivered is not after start.
+// The library's seek lands on the key frame at or before the time asked, and
+// decoding goes forward from there. A file without an index (MPEG program
+// and transport streams) lands at the time and its pictures start at the
+// next key frame, or there is none: then seek earlier and earlier until the
+// first frame delivered is not after start.
 bool Conversion::seekToStart(int64_t start) {
   bool byVideo = m_videoIn && m_videoOut;
-  int64_t back = kUnits;
+  int64_t back = 0;
   for (int attempt = 0; attempt < 6; ++attempt) {
     int64_t target = std::max<int64_t>(0, start - back);
     if (!m_decoder.SeekMediaFile(target)) return false;
     m_videoEnded = m_audioEnded = false;
     if (byVideo) {
       CZeVideoFrame* f = fetchVideo();
-      if (!f) return true;
-      if (f->GetTimestamp() <= start || target == 0) {
+      if (!f && target == 0) return true;
+      if (f && (f->GetTimestamp() <= start || target == 0)) {
         m_pendingVideo = f;
         return true;
       }
-      f->SignalSemaSucceed();
+      if (f) f->SignalSemaSucceed();
     } else {
       CZeAudioFrame* f = fetchAudio();
-      if (!f) return true;
-      if (f->GetTimestamp() <= start || target == 0) {
+      if (!f && target == 0) return true;
+      if (f && (f->GetTimestamp() <= start || target == 0)) {
         m_pendingAudio = f;
         return true;
       }
-      f->SignalSemaSucceed();
+      if (f) f->SignalSemaSucceed();
     }
-    back *= 4;
+    back = back == 0 ? kUnits : back * 4;
   }
   return true;
 }
