@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +187,18 @@ TEST(ConverterSeek, StartInsideTheLastGroupOfPicturesCutsToThePicture) {
   double exact = meanDifference(first, greyPicture(source, 22.0));
   EXPECT_LT(exact, meanDifference(first, greyPicture(source, 21.96)));
   EXPECT_LT(exact, meanDifference(first, greyPicture(source, 22.04)));
+}
+
+// A start after the last picture is an error, not a one-picture file.
+TEST(ConverterSeek, StartPastTheEndFailsClearly) {
+  std::string source = longGopSource("long_gop_past_end_source.mp4");
+  std::string out = ZeTestOutputPath("past_end.mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                              " --profile mp4-h264-aac --start 40 --progress none");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("nothing to convert after the start time"), std::string::npos) << r.output;
+  struct stat st;
+  EXPECT_NE(stat(out.c_str(), &st), 0) << "no output is left";
 }
 
 // The same command gives the same picture every time: the one shown at T,

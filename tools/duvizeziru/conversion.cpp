@@ -318,7 +318,9 @@ void Conversion::finish() {
   if (m_held && !g_stopConversion.load()) {
     // A picture is written when the source covers at least half of it.
     writeHeldUntil(end);
-    if (m_written == 0) {  // a single picture still makes a one-picture video
+    // A single picture still makes a one-picture video, unless it ended
+    // before the start time (a start past the end of the file).
+    if (m_written == 0 && m_lastVideoEnd > m_t0) {
       m_videoDone = false;
       writeHeldUntil(slotTime(1));
     }
@@ -389,7 +391,8 @@ ConversionResult Conversion::run() {
   // picture, sound shorter than one output sample); a file without a packet
   // is no conversion, and some containers cannot even be read back then.
   if (m_result.error.empty() && m_written == 0 && m_audioOutEnd * m_silenceRate < kUnits)
-    m_result.error = "the input gave nothing to encode";
+    m_result.error = m_options.startSeconds > 0 ? "nothing to convert after the start time"
+                                                : "the input gave nothing to encode";
   // An audio stream that gives no sound at all would leave a track of padding
   // silence: the wrong stream, not a conversion.
   if (m_result.error.empty() && !m_result.interrupted && m_audioIn && m_audioOut && m_soundFramesIn == 0)
