@@ -375,11 +375,12 @@ std::string summaryLine(const std::string& output, const std::string& input) {
 TEST(ConverterSafety, BatchGivesCollidingNamesDistinctOutputs) {
   std::string dir = freshFolder();
   ZeRunCommand("cd " + quote(dir) + " && mkdir one two && cp " + quote(source()) + " one/a.mp4 && cp " +
-               quote(source()) + " one/a.mkv && cp " + quote(source()) + " two/a.mp4");
-  CliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 one/a.mp4 one/a.mkv two/a.mp4");
+               quote(source()) + " one/a.mkv && cp " + quote(source()) + " two/a.mp4 && cp " +
+               quote(source()) + " ./-a.mkv");
+  CliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 -- one/a.mp4 one/a.mkv two/a.mp4 -a.mkv");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* expected[][2] = {{"one/a.mp4", "out/a.mp4"}, {"one/a.mkv", "out/a (2).mp4"},
-                               {"two/a.mp4", "out/a (3).mp4"}};
+                               {"two/a.mp4", "out/a (3).mp4"}, {"-a.mkv", "out/-a.mp4"}};
   for (const auto& e : expected) {
     EXPECT_EQ(summaryLine(r.output, e[0]).rfind(std::string(e[0]) + " -> " + e[1] + " (", 0), 0u)
         << r.output;

@@ -25,8 +25,10 @@ pid_t spawn(const std::string& self, const std::vector<std::string>& global, con
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   std::vector<std::string> args = {self};
   args.insert(args.end(), global.begin(), global.end());
-  args.insert(args.end(), {"convert", job.input, job.output, job.overwrite ? "-y" : "-n"});
+  args.insert(args.end(), {"convert", job.overwrite ? "-y" : "-n"});
   args.insert(args.end(), extra.begin(), extra.end());
+  // Names go last, after "--": a file may be called "-x.mp4".
+  args.insert(args.end(), {"--", job.input, job.output});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -21,7 +21,7 @@ struct BatchResult {
 // (decoding threads, the encoder's own threads), so half the cores, at least 1.
 int DefaultBatchJobs();
 
-// Runs `self globalArgs... convert IN OUT -y|-n extraArgs...` for every job,
+// Runs `self globalArgs... convert -y|-n extraArgs... -- IN OUT` for every job,
 // at most parallel at a time; children never ask. Results are in job order.
 std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
                                   const std::vector<BatchJob>& jobs,
