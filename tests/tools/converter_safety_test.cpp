@@ -14,21 +14,17 @@
 #include <vector>
 
 #include "support/test_paths.h"
+#include "tools/converter_cli.h"
 
 namespace {
 
-std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
+std::string program() { return ZeConverterProgram(); }
 
-std::string quote(const std::string& s) { return "'" + s + "'"; }
-
-struct CliRun {
-  int status;
-  std::string output;  // stdout and stderr together
-};
+std::string quote(const std::string& s) { return ZeQuote(s); }
 
 // Runs the converter in folder; standard input is not a terminal.
-CliRun cli(const std::string& folder, const std::string& args) {
-  CliRun r;
+ZeCliRun cli(const std::string& folder, const std::string& args) {
+  ZeCliRun r;
   r.output = ZeRunCommand("cd " + quote(folder) + " && " + program() + " " + args + " 2>&1 </dev/null",
                           &r.status);
   return r;
@@ -80,6 +76,21 @@ std::string probedFormat(const std::string& path) {
 
 std::string source() { return ZeTestDataPath("converter_rate_25.mp4"); }
 
+// Opens and converts, then fails: the chosen first audio track holds no
+// sound at all.
+std::string failingSource(const std::string& dir) {
+  std::string path = dir + "/no_sound.mkv";
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+               "-f lavfi -i sine=duration=2 -map 0:v -map 1:a -map 1:a -c:v mpeg4 -c:a mp2 -frames:a:0 0 " +
+                   quote(path),
+               &status);
+  EXPECT_EQ(status, 0);
+  return path;
+}
+
+const char kFailingChoice[] = " --audio-stream 0";
+
 // A 20 s source: long enough to stop the converter in the middle.
 std::string longSource(const std::string& dir) {
   std::string path = dir + "/long.ts";
@@ -120,7 +131,7 @@ TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
                         {"../safety_OutputThatIsTheInputIsRefused/a.mp4"}};
   for (const Case& c : cases) {
     for (const char* flag : {"", " -y"}) {
-      CliRun r = cli(dir, std::string("convert a.mp4 ") + c.output + flag + " --progress none");
+      ZeCliRun r = cli(dir, std::string("convert a.mp4 ") + c.output + flag + " --progress none");
       EXPECT_EQ(r.status, 1) << c.output << flag << "\n" << r.output;
       EXPECT_NE(r.output.find(std::string("the output ") + c.output + " is the input a.mp4"), std::string::npos)
           << r.output;
@@ -128,7 +139,7 @@ TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
     }
   }
   // Snapshots take the same care.
-  CliRun snap = cli(dir, "snapshot a.mp4 hard.mp4 -y");
+  ZeCliRun snap = cli(dir, "snapshot a.mp4 hard.mp4 -y");
   EXPECT_EQ(snap.status, 1) << snap.output;
   EXPECT_EQ(readAll(dir + "/a.mp4"), original);
   EXPECT_TRUE(hiddenFiles(dir).empty());
@@ -139,13 +150,14 @@ TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
 TEST(ConverterSafety, FailedRunLeavesTheOldOutputUntouched) {
   std::string dir = freshFolder();
   writeText(dir + "/keep.mp4", "my own file\n");
+  std::string failing = failingSource(dir);
   const std::string cases[] = {
-      "convert " + quote(source()) + " keep.mp4 -y --start 50",
+      "convert " + quote(failing) + " keep.mp4 -y" + kFailingChoice,
       "convert " + quote(ZeTestDataPath("converter_audio_only.mp3")) + " keep.mp4 -y",
       "convert /nonexistent.mp4 keep.mp4 -y",
   };
   for (const std::string& args : cases) {
-    CliRun r = cli(dir, args + " --progress none");
+    ZeCliRun r = cli(dir, args + " --progress none");
     EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
     EXPECT_EQ(readAll(dir + "/keep.mp4"), "my own file\n") << args;
     EXPECT_TRUE(hiddenFiles(dir).empty()) << args;
@@ -178,7 +190,7 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
   for (const Case& c : cases) {
     writeText(dir + "/out.mp4", "old");
     chmod((dir + "/out.mp4").c_str(), 0640);
-    CliRun r = cli(dir, c.args);
+    ZeCliRun r = cli(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     EXPECT_EQ(readAll(dir + "/out.mp4") != "old", c.replaced) << c.args;
@@ -214,7 +226,7 @@ TEST(ConverterSafety, FolderOrLinkToNothingIsRefused) {
   std::string dir = freshFolder();
   ZeRunCommand("cd " + quote(dir) + " && mkdir empty && ln -s missing/file.mp4 dangling.mp4");
   for (const char* output : {"empty", "dangling.mp4"}) {
-    CliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --progress none");
+    ZeCliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --progress none");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(std::string("the output ") + output + " is a"), std::string::npos) << r.output;
   }
@@ -231,7 +243,7 @@ TEST(ConverterSafety, DevicesFifosAndStandardOutputAreWrittenDirectly) {
   std::string in = quote(source());
   int status = 0;
   ZeRunCommand("cd " + quote(dir) + " && " + program() + " convert " + in +
-                   " - --profile ts-h264-aac --progress none > piped.ts",
+                   " - --profile ts-h264-aac --progress none > piped.ts 2>/dev/null",
                &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(probedFormat(dir + "/piped.ts"), "mpegts");
@@ -244,9 +256,9 @@ TEST(ConverterSafety, DevicesFifosAndStandardOutputAreWrittenDirectly) {
   ZeRunCommand("sleep 0.3");
   EXPECT_EQ(probedFormat(dir + "/fromfifo.ts"), "mpegts");
   std::string failing = "cd " + quote(dir) + " && (cat fifo > /dev/null &) && " + program() + " convert " +
-                        in + " fifo --profile ts-h264-aac --start 50 --progress none";
-  ZeRunCommand(failing + " 2>&1", &status);
-  EXPECT_EQ(status, 1);
+                        quote(failingSource(dir)) + " fifo --profile ts-h264-aac --progress none" + kFailingChoice;
+  std::string failed = ZeRunCommand(failing + " 2>&1", &status);
+  EXPECT_EQ(status, 1) << failed;
   EXPECT_TRUE(isFifo(dir + "/fifo")) << "the FIFO is still there";
 
   // A full device: the write fails, the node stays.
@@ -272,9 +284,9 @@ TEST(ConverterSafety, ProfileSaveKeepsAWriteProtectedFile) {
   EXPECT_EQ(readAll(dir + "/locked.profile"), "protected");
 
   writeText(dir + "/old.profile", "old");
-  CliRun r = cli(dir, "profile save mp4-h264-aac old.profile");
+  ZeCliRun r = cli(dir, "profile save mp4-h264-aac old.profile");
   ASSERT_EQ(r.status, 0) << r.output;
-  CliRun fresh = cli(dir, "profile save mp4-h264-aac fresh.profile");
+  ZeCliRun fresh = cli(dir, "profile save mp4-h264-aac fresh.profile");
   ASSERT_EQ(fresh.status, 0) << fresh.output;
   EXPECT_EQ(readAll(dir + "/old.profile"), readAll(dir + "/fresh.profile"));
   EXPECT_TRUE(hiddenFiles(dir).empty());
@@ -354,7 +366,7 @@ TEST(ConverterSafety, DpgLeavesFilesNamedLikeItsSectionsAlone) {
   std::string dir = freshFolder();
   writeText(dir + "/victim.txt", "victim");
   ZeRunCommand("cd " + quote(dir) + " && ln -s victim.txt o.dpg.dpgv && echo mine > o.dpg.dpga");
-  CliRun r = cli(dir, "convert " + quote(source()) + " o.dpg --profile dpg --progress none");
+  ZeCliRun r = cli(dir, "convert " + quote(source()) + " o.dpg --profile dpg --progress none");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(readAll(dir + "/o.dpg").substr(0, 4), "DPG2");
   EXPECT_EQ(readAll(dir + "/victim.txt"), "victim");
@@ -377,7 +389,7 @@ TEST(ConverterSafety, BatchGivesCollidingNamesDistinctOutputs) {
   ZeRunCommand("cd " + quote(dir) + " && mkdir one two && cp " + quote(source()) + " one/a.mp4 && cp " +
                quote(source()) + " one/a.mkv && cp " + quote(source()) + " two/a.mp4 && cp " +
                quote(source()) + " ./-a.mkv");
-  CliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 -- one/a.mp4 one/a.mkv two/a.mp4 -a.mkv");
+  ZeCliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 -- one/a.mp4 one/a.mkv two/a.mp4 -a.mkv");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* expected[][2] = {{"one/a.mp4", "out/a.mp4"}, {"one/a.mkv", "out/a (2).mp4"},
                                {"two/a.mp4", "out/a (3).mp4"}, {"-a.mkv", "out/-a.mp4"}};
@@ -411,7 +423,7 @@ TEST(ConverterSafety, BatchSettlesEveryOutputFirst) {
   for (const Case& c : cases) {
     writeText(dir + "/c.mp4", "old");
     unlink((dir + "/b.mp4").c_str());
-    CliRun r = cli(dir, std::string("batch --profile mp4-h264-aac --output-dir . --jobs 2") + c.flag +
+    ZeCliRun r = cli(dir, std::string("batch --profile mp4-h264-aac --output-dir . --jobs 2") + c.flag +
                             " a.mp4 b.mkv c.mkv");
     EXPECT_EQ(r.status, c.status) << c.flag << "\n" << r.output;
     EXPECT_NE(r.output.find("FAILED  a.mp4 -> ./a.mp4: the output ./a.mp4 is the input a.mp4"),
