@@ -180,6 +180,8 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
       {convert + " --no-overwrite", 1, "not overwritten", false},
       {"-n " + convert, 1, "not overwritten", false},
       {convert + " -y -n", 2, "cannot go together", false},
+      // A bad command line is told first, before any question.
+      {convert + " --profile mkv-h264-aac", 2, ".mkv", false},
       {convert + " -y", 0, "wrote out.mp4", true},
       {"convert -y " + in + " out.mp4 --progress none", 0, "wrote out.mp4", true},
       {"-y " + convert, 0, "wrote out.mp4", true},

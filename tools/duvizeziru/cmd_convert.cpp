@@ -125,12 +125,12 @@ int CmdConvert(CommandContext& c) {
   options.deinterlace = o.has("--deinterlace");
   OverwritePolicy policy;
   if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
+  ChosenProfile chosen = ChooseProfile(o, c, output);
+  if (!chosen.profile) return Fail(chosen.status, chosen.error);
+  // Asked only once the command line is known to be good.
   OutputTarget target(output);
   if (!target.admit({input}, policy, error))
     return Fail(g_stopConversion.load() ? kExitInterrupted : kExitFailed, error);
-
-  ChosenProfile chosen = ChooseProfile(o, c, output);
-  if (!chosen.profile) return Fail(chosen.status, chosen.error);
   std::unique_ptr<CZeMuxerContext> profile = std::move(chosen.profile);
   std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
