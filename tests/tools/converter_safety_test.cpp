@@ -228,7 +228,7 @@ TEST(ConverterSafety, FolderOrLinkToNothingIsRefused) {
   std::string dir = freshFolder();
   ZeRunCommand("cd " + quote(dir) + " && mkdir empty && ln -s missing/file.mp4 dangling.mp4");
   for (const char* output : {"empty", "dangling.mp4"}) {
-    ZeCliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --progress none");
+    ZeCliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --profile mp4-h264-aac --progress none");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(std::string("the output ") + output + " is a"), std::string::npos) << r.output;
   }
