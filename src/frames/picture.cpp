@@ -147,3 +147,14 @@ extern "C" bool ZeBltAVPicture(ZePicture* destination, const ZePicture* source,
   if (palette) copyPalette(destination, source);
   return true;
 }
+
+ZePicture ZeOffsetPicture(const ZePicture& picture, ZePixFormat format, int left, int top) {
+  ZePicture moved = picture;
+  ZeChromaShift shift = ZeGetChromaShift(format);
+  for (int plane = 0; plane < ZeGetPicturePlaneCount(format); ++plane) {
+    if (!moved.data[plane]) continue;
+    int row = ZeIsChromaPlane(plane) ? top >> shift.vertical : top;
+    moved.data[plane] = rowOf(&picture, plane, row) + ZeGetPixelChannelBytesWidth(format, left, plane);
+  }
+  return moved;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <duvizeziru/core/pix_format.h>
+#include <duvizeziru/frames/picture.h>
 
 struct ZeChromaShift {
   int horizontal = 0;
@@ -31,3 +32,8 @@ inline int ZeGetPlaneRows(int height, int plane, const ZeChromaShift& shift) {
 
 // Bytes of the palette in plane 1 of the palette format.
 constexpr int kZePaletteBytes = 1024;
+
+// The same planes starting at pixel (left, top): chroma planes move by their
+// subsampling, line sizes stay, a palette stays where it is. left and top are
+// taken to be multiples of the subsampling.
+ZePicture ZeOffsetPicture(const ZePicture& picture, ZePixFormat format, int left, int top);

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "frames/plane_layout.h"
 #include "frames/resize_context.h"
 #include "frames/video_frame_limits.h"
 
@@ -13,6 +14,11 @@ namespace {
 bool isConvertibleFormat(ZePixFormat format) { return format >= 0 && format < ZE_PIX_FMT_NB; }
 
 bool hasSquarePixels(double sampleRatio) { return fabs(sampleRatio - 1.0) <= 0.000001; }
+
+bool isAreaInside(const CZeRect& area, int width, int height) {
+  return area.left >= 0 && area.top >= 0 && area.width > 0 && area.height > 0 &&
+         area.left + area.width <= width && area.top + area.height <= height;
+}
 
 }  // namespace
 
@@ -42,7 +48,18 @@ CZeResizeContext* CZeVideoFrame::scalerTo(int width, int height, ZePixFormat for
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  ++m_scalerBuildCount;
   return m_scaler.get();
+}
+
+bool CZeVideoFrame::scaleInto(ZePicture& destination, int width, int height, ZePixFormat format) {
+  CZeResizeContext* scaler = scalerTo(width, height, format);
+  if (!scaler || scaler->Scale(m_current.picture, m_height, destination) <= 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to convert frame data.");
+    return false;
+  }
+  ++m_scaleCount;
+  return true;
 }
 
 void CZeVideoFrame::takeWorkPicture(int width, int height) {
@@ -58,11 +75,7 @@ bool CZeVideoFrame::resizeFrame(int width, int height, ZePixFormat format) {
     LogMessage(ZE_LOG_ERROR, "Can't not malloc resize buf.");
     return false;
   }
-  CZeResizeContext* scaler = scalerTo(width, height, format);
-  if (!scaler || scaler->Scale(m_current.picture, m_height, m_work.picture) <= 0) {
-    LogMessage(ZE_LOG_ERROR, "Failed to convert frame data.");
-    return false;
-  }
+  if (!scaleInto(m_work.picture, width, height, format)) return false;
   takeWorkPicture(width, height);
   m_format = format;
   return true;
@@ -113,6 +126,28 @@ bool CZeVideoFrame::SetDisplayFormat(int width, int height, ZePixFormat format) 
   bool converted = SetFrameFormat(width, height, format);
   clearSampleRatio();
   return converted;
+}
+
+bool CZeVideoFrame::FitIntoArea(int width, int height, ZePixFormat format, const CZeRect& area) {
+  if (!ZeIsFrameSizeValid(width) || !ZeIsFrameSizeValid(height) || !isConvertibleFormat(format) ||
+      !isAreaInside(area, width, height) || m_width == 0 || m_height == 0) {
+    LogMessage(ZE_LOG_WARNING, "Failed to fit frame(%dx%d) into %dx%d at (%d,%d) in %dx%d",
+               m_width, m_height, area.width, area.height, area.left, area.top, width, height);
+    return false;
+  }
+  CZeAutoLock lock(m_lock);
+  if (!reallocFrame(m_work, width, height, format)) {
+    LogMessage(ZE_LOG_ERROR, "Can't not malloc resize buf.");
+    return false;
+  }
+  bool whole = area.width == width && area.height == height;
+  if (!whole) paintBlack(m_work, height, format);
+  ZePicture target = ZeOffsetPicture(m_work.picture, format, area.left, area.top);
+  if (!scaleInto(target, area.width, area.height, format)) return false;
+  takeWorkPicture(width, height);
+  m_format = format;
+  clearSampleRatio();
+  return true;
 }
 
 bool CZeVideoFrame::SetPixFormat(ZePixFormat format) {

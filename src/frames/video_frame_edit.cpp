@@ -47,6 +47,14 @@ bool CZeVideoFrame::bringToSquarePixels() {
   return SetDisplayFormat(GetDisplayWidth(), m_height, m_format);
 }
 
+void CZeVideoFrame::paintBlack(FramePicture& target, int height, ZePixFormat format) {
+  if (ZeIsYUVColorSpace(format)) {
+    ZeFillPictureColor(&target.picture, format, 0, height, 0);
+  } else {
+    memset(target.buffer, 0, target.size);
+  }
+}
+
 bool CZeVideoFrame::ExtensionSize(const int& width, const int& height) {
   if (m_width == 0 || m_height == 0 || width == 0 || height == 0) {
     LogMessage(ZE_LOG_ERROR, "Can't extend(%dx%d) to size(%dx%d)", m_width, m_height, width, height);
@@ -61,11 +69,7 @@ bool CZeVideoFrame::ExtensionSize(const int& width, const int& height) {
   if (!bringToSquarePixels()) return false;
   CZeAutoLock lock(m_lock);
   if (!reallocFrame(m_work, width, height, m_format)) return false;
-  if (ZeIsYUVColorSpace(m_format)) {
-    ZeFillPictureColor(&m_work.picture, m_format, width, height, 0);
-  } else {
-    memset(m_work.buffer, 0, m_work.size);
-  }
+  paintBlack(m_work, height, m_format);
   if (!ZeBltAVPicture(&m_work.picture, &m_current.picture, m_format, width, height, m_width, m_height)) {
     LogMessage(ZE_LOG_WARNING, "Failed to Blt Picture.");
     return false;

@@ -8,34 +8,70 @@
 
 #include "core/legacy_ids.h"
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+namespace {
+
+// Bars thinner than this share of the side (per mille, both bars together)
+// come from rounding, not from a different shape: the picture covers them.
+const int kNegligibleBarsPerMille = 10;
+
+// Bars on a side of size `side` left by a picture `covered` long; the
+// picture starts on an even line or column so chroma stays aligned.
+void placeOnSide(int side, double covered, int* start, int* length) {
+  int size = static_cast<int>(covered / 2 + 0.5) * 2;
+  if (size >= side || (side - size) * 1000 < side * kNegligibleBarsPerMille) {
+    *start = 0;
+    *length = side;
+    return;
+  }
+  size = size < 2 ? 2 : size;
+  *start = ((side - size) / 2) & ~1;
+  *length = size;
+}
+
+// Where a picture showing at sourceAspect (display width / height) lies on
+// a width x height encoder picture whose pixels are pixelRatio wide: all of
+// it when the shapes agree, otherwise letterboxed or pillarboxed.
+CZeRect encoderArea(double sourceAspect, int width, int height, double pixelRatio) {
+  CZeRect area(0, 0, width, height);
+  double encoderAspect = width * pixelRatio / height;
+  if (sourceAspect > encoderAspect)
+    placeOnSide(height, height * encoderAspect / sourceAspect, &area.top, &area.height);
+  else
+    placeOnSide(width, width * sourceAspect / encoderAspect, &area.left, &area.width);
+  return area;
+}
+
+}  // namespace
+
+// One scaler call takes the picture to the encoder's size, pixel aspect and
+// format; bars are painted only where the shapes differ.
 bool CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder) {
-  const int num = encoder->sample_aspect_ratio.num;
-  const int den = encoder->sample_aspect_ratio.den;
-  const bool square = num == 0 || den == 0;
-  const double widthFactor = square ? 1.0 : static_cast<double>(den) / num;
-  const double pixelRatio = square ? 1.0 : static_cast<double>(num) / den;
+  const AVRational sar = encoder->sample_aspect_ratio;
+  const bool square = sar.num <= 0 || sar.den <= 0;
+  const double pixelRatio = square ? 1.0 : av_q2d(sar);
   const ZePixFormat format = ZeFromAVPixelFormat(encoder->pix_fmt);
   const int width = encoder->width;
   const int height = encoder->height;
   if (frame->GetFrameWidth() == width && frame->GetFrameHeight() == height &&
       frame->GetPixFormat() == format && fabs(frame->GetSampleRatio() - pixelRatio) < 0.000001)
     return true;
-  const int displayWidth = static_cast<int>(width / widthFactor);
-  CZeSize fitted =
-      ZeExtensionSize(frame->GetDisplayWidth(), frame->GetFrameHeight(), displayWidth, height);
-  bool converted = format != ZE_PIX_FMT_NONE &&
-                   frame->SetFrameFormat(fitted.width, fitted.height, format);
-  if (converted) {
-    if (fitted.width != displayWidth || fitted.height != height)
-      frame->ExtensionSize(displayWidth, height);
-    if (displayWidth != width) frame->SetFrameSize(width, height);
-    // The steps after the conversion report no failure of their own; a
-    // picture that did not reach the encoder's size cannot be encoded.
-    converted = frame->GetFrameWidth() == width && frame->GetFrameHeight() == height &&
-                frame->GetPixFormat() == format;
+  bool converted = false;
+  if (format != ZE_PIX_FMT_NONE && frame->GetFrameHeight() > 0) {
+    double sourceAspect =
+        frame->GetFrameWidth() * frame->GetSampleRatio() / frame->GetFrameHeight();
+    CZeRect area = encoderArea(sourceAspect, width, height, pixelRatio);
+    converted = frame->FitIntoArea(width, height, format, area);
   }
-  if (!converted) LogMessage(ZE_LOG_ERROR, "Failed to Convert Frame to Encode Format.");
-  return converted;
+  if (!converted) {
+    LogMessage(ZE_LOG_ERROR, "Failed to Convert Frame to Encode Format.");
+    return false;
+  }
+  if (!square) frame->SetSampleRatio(sar.den, sar.num);
+  return true;
 }
 
 int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {

@@ -17,6 +17,15 @@ protected:
     m_path = ZeTestOutputPath(name);
     return std::make_unique<CZeMuxer>(ZeWide(m_path).c_str(), m_profile.get());
   }
+  static ZeTestVideo ntscDvdVideo() {
+    ZeTestVideo v;
+    v.width = 720;
+    v.height = 480;
+    v.num = 1001;
+    v.den = 30000;
+    v.bitrate = 4000000;
+    return v;
+  }
   std::vector<double> framePts() {
     std::string out = ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
                                    "-of csv=p=0 '" + m_path + "'");
@@ -44,12 +53,7 @@ TEST_F(ZeMuxerVideo, MatchingFrameIsNotTouched) {
 // A square-pixel 640x480 picture on a 720x480 DVD picture of 16:9 (pixels
 // 32:27): fitted as 640x480 inside 853x480, padded, squeezed to 720x480.
 TEST_F(ZeMuxerVideo, FrameIsFittedToTheEncoderAspect) {
-  ZeTestVideo v;
-  v.width = 720;
-  v.height = 480;
-  v.num = 1001;
-  v.den = 30000;
-  v.bitrate = 4000000;
+  ZeTestVideo v = ntscDvdVideo();
   auto muxer = open(v, ZE_MUXER_DVD_SCALE, "fit.mpg", ZE_PIX_ASPECT_16_9);
   ASSERT_TRUE(muxer->isMuxerOK());
   CZeVideoFrame frame(640, 480, ZE_PIX_FMT_BGRA);
@@ -63,6 +67,68 @@ TEST_F(ZeMuxerVideo, FrameIsFittedToTheEncoderAspect) {
   EXPECT_LT(picture->data[0][240 * picture->linesize[0] + 40], 40);
   EXPECT_LT(picture->data[0][240 * picture->linesize[0] + 680], 40);
   EXPECT_GT(picture->data[0][240 * picture->linesize[0] + 360], 200);
+  EXPECT_TRUE(m_log.Lines().empty());
+}
+
+// The picture area cropdetect finds on the first pictures of a file.
+CZeRect detectedArea(const std::string& path) {
+  std::string out = ZeRunCommand("ffmpeg -nostdin -v info -i '" + path +
+                                 "' -frames:v 3 -vf cropdetect=limit=24:round=2:reset=1 "
+                                 "-f null - 2>&1 | grep -o 'crop=[0-9:]*' | tail -1");
+  CZeRect area;
+  sscanf(out.c_str(), "crop=%d:%d:%d:%d", &area.width, &area.height, &area.left, &area.top);
+  return area;
+}
+
+// An HD picture of any shape reaches a DVD picture of either aspect in one
+// scaler call with a scaler built once, whatever the number of pictures:
+// bars only where the shapes differ, none from rounding.
+struct ZeEncoderFitCase {
+  const char* name;
+  int width, height;
+  int ratioDenominator, ratioNumerator;  // the source's pixels
+  ZePixAspect aspect;
+  int areaWidth, areaHeight;  // the picture on the 720x480 encoder picture
+};
+
+TEST_F(ZeMuxerVideo, PictureIsScaledOnceToTheEncoderShape) {
+  const ZeEncoderFitCase cases[] = {
+      {"16:9 on 16:9", 1920, 1080, 0, 0, ZE_PIX_ASPECT_16_9, 720, 480},
+      {"16:9 on 4:3", 1920, 1080, 0, 0, ZE_PIX_ASPECT_4_3, 720, 360},
+      {"4:3 on 16:9", 1440, 1080, 0, 0, ZE_PIX_ASPECT_16_9, 540, 480},
+      {"near 16:9 on 16:9", 1916, 1080, 0, 0, ZE_PIX_ASPECT_16_9, 720, 480},
+      {"16:9 on square pixels", 1920, 1080, 0, 0, ZE_PIX_ASPECT_DEFAULT, 720, 406},
+      {"anamorphic 16:9 on 4:3", 720, 480, 27, 32, ZE_PIX_ASPECT_4_3, 720, 360},
+  };
+  const int pictures = 6;
+  for (const ZeEncoderFitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZeTestVideo v = ntscDvdVideo();
+    auto muxer = open(v, ZE_MUXER_DVD_SCALE, "fit_once.mpg", c.aspect);
+    ASSERT_TRUE(muxer->isMuxerOK());
+    CZeVideoFrame source(c.width, c.height, ZE_PIX_FMT_YUV420P);
+    ZePaintPattern(source, 0);
+    source.SetSampleRatio(c.ratioDenominator, c.ratioNumerator);
+    CZeVideoFrame frame;
+    for (int i = 0; i < pictures; ++i) {
+      frame = source;  // as a decoder refills its frame
+      ASSERT_EQ(muxer->writeVideoFrame(&frame), 1);
+      ASSERT_EQ(frame.GetFrameWidth(), 720);
+      ASSERT_EQ(frame.GetFrameHeight(), 480);
+    }
+    EXPECT_EQ(frame.GetScaleCount(), pictures);
+    EXPECT_EQ(frame.GetScalerBuildCount(), 1);
+    ASSERT_TRUE(muxer->finishMuxer());
+    // A side without bars is found whole; the edges of a bar blur a little
+    // in the encoding.
+    CZeRect area = detectedArea(m_path);
+    const int widthSlack = c.areaWidth == 720 ? 0 : 4;
+    const int heightSlack = c.areaHeight == 480 ? 0 : 4;
+    EXPECT_NEAR(area.width, c.areaWidth, widthSlack);
+    EXPECT_NEAR(area.height, c.areaHeight, heightSlack);
+    EXPECT_NEAR(area.left, (720 - c.areaWidth) / 2, widthSlack);
+    EXPECT_NEAR(area.top, (480 - c.areaHeight) / 2, heightSlack);
+  }
   EXPECT_TRUE(m_log.Lines().empty());
 }
 

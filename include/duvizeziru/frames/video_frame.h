@@ -96,6 +96,11 @@ public:
   bool SetFrameFormat(int width, int height, ZePixFormat format);
   // SetFrameFormat, then square pixels whatever the result.
   bool SetDisplayFormat(int width, int height, ZePixFormat format);
+  // A width x height picture in format made by one scaler call: the current
+  // picture is scaled into area and the rest is black. area must lie inside
+  // the new picture. Square pixels afterwards; false, with nothing changed,
+  // when refused or when the conversion fails.
+  bool FitIntoArea(int width, int height, ZePixFormat format, const CZeRect& area);
   bool SetPixFormat(ZePixFormat format);
 
   // Cuts the rectangle out of the picture as displayed. A frame with
@@ -111,6 +116,11 @@ public:
   // first. True without change when the picture already shows at that size.
   bool ExtensionSize(const int& width, const int& height);
   bool ExtensionSize(const CZeSize& size) { return ExtensionSize(size.width, size.height); }
+
+  // Scaler work done on this frame: conversions run and scalers built (a
+  // frame keeps its last scaler while the geometry stays). For diagnostics.
+  int GetScaleCount() const { return m_scaleCount; }
+  int GetScalerBuildCount() const { return m_scalerBuildCount; }
 
   // Rebuilds the second field from the first (see CanDeinterlaced); false
   // without a message when the frame cannot be deinterlaced.
@@ -157,6 +167,11 @@ private:
   // Exchanges current and work and takes the new size.
   void takeWorkPicture(int width, int height);
   bool bringToSquarePixels();
+  // Black over the whole of target (luma 0, chroma 128; zero bytes for
+  // formats other than YUV).
+  static void paintBlack(FramePicture& target, int height, ZePixFormat format);
+  // Scales the current picture into destination, counting the work.
+  bool scaleInto(ZePicture& destination, int width, int height, ZePixFormat format);
   void clearSampleRatio() { m_ratioDenominator = m_ratioNumerator = 0; }
 
   FramePicture m_current;
@@ -170,6 +185,8 @@ private:
   int m_ratioNumerator = 0;
   // The last scaler, kept for the next conversion of the same geometry.
   std::unique_ptr<CZeResizeContext> m_scaler;
+  int m_scaleCount = 0;
+  int m_scalerBuildCount = 0;
 
   // ---- Drawing and image export (defined in video_frame_drawing.cpp) ----
   // A frame is drawn on in place through a surface over its own buffer in
