@@ -20,10 +20,6 @@ extern "C" {
 
 namespace {
 
-// Spare bytes after each picture, so vector code that reads a little past
-// the last row stays inside the allocation.
-constexpr int kBufferPadding = 64;
-
 // FFmpeg's picture size, rows packed without alignment; 0 or less when
 // FFmpeg has no layout for it.
 int pictureBytes(int width, int height, ZePixFormat format) {
@@ -64,36 +60,13 @@ bool allocationAccepts(int width, int height, ZePixFormat format) {
 
 const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVPixelFormat(format)); }
 
-CZeVideoFrame::FramePicture::~FramePicture() { av_free(buffer); }
-
-bool CZeVideoFrame::FramePicture::Reserve(int bytes) {
-  if (buffer && bytes <= capacity) {
-    size = bytes;
-    return true;
-  }
-  auto* fresh = static_cast<unsigned char*>(av_mallocz(static_cast<size_t>(bytes) + kBufferPadding));
-  if (!fresh) return false;
-  av_free(buffer);
-  buffer = fresh;
-  size = bytes;
-  capacity = bytes;
-  return true;
-}
-
-void CZeVideoFrame::FramePicture::SwapWith(FramePicture& other) {
-  std::swap(picture, other.picture);
-  std::swap(buffer, other.buffer);
-  std::swap(size, other.size);
-  std::swap(capacity, other.capacity);
-}
-
 CZeVideoFrame::CZeVideoFrame() = default;
 
 CZeVideoFrame::CZeVideoFrame(CZeCriticalQueue* owner) : CZeSemaObject(owner) {}
 
 CZeVideoFrame::CZeVideoFrame(int width, int height, ZePixFormat format)
     : m_format(format), m_width(width), m_height(height) {
-  if (reallocFrame(m_current, width, height, format)) memset(m_current.buffer, 0, m_current.size);
+  if (reallocFrame(m_current, width, height, format)) memset(m_current.buffer->data, 0, m_current.size);
 }
 
 CZeVideoFrame::CZeVideoFrame(const CZeVideoFrame& other) : CZeSemaObject() { *this = other; }
@@ -105,19 +78,23 @@ CZeVideoFrame::~CZeVideoFrame() {
   FramePicture().SwapWith(m_work);
 }
 
-const CZeVideoFrame& CZeVideoFrame::operator=(const CZeVideoFrame& other) {
-  CZeSemaObject::operator=(other);
-  if (this == &other) return *this;
+void CZeVideoFrame::takeDescriptionOf(const CZeVideoFrame& other) {
   m_width = other.m_width;
   m_height = other.m_height;
   m_format = other.m_format;
   m_timestamp = other.m_timestamp;
   m_ratioDenominator = other.m_ratioDenominator;
   m_ratioNumerator = other.m_ratioNumerator;
+}
+
+const CZeVideoFrame& CZeVideoFrame::operator=(const CZeVideoFrame& other) {
+  CZeSemaObject::operator=(other);
+  if (this == &other) return *this;
+  takeDescriptionOf(other);
   CZeAutoLock lock(m_lock);
   reallocCurrent(m_width, m_height, m_format);
   int bytes = std::min(m_current.size, other.m_current.size);
-  if (bytes > 0) memcpy(m_current.buffer, other.m_current.buffer, bytes);
+  if (bytes > 0) memcpy(m_current.buffer->data, other.m_current.buffer->data, bytes);
   return *this;
 }
 
@@ -165,9 +142,9 @@ bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, Ze
   if (!allocationAccepts(width, height, format)) return false;
   int bytes = pictureBytes(width, height, format);
   if (bytes <= 0) return false;
-  if (!target.Reserve(bytes)) return false;
+  if (!target.Reserve(bytes, m_pool)) return false;
   ZePicture laidOut = {};
-  if (av_image_fill_arrays(laidOut.data, laidOut.linesize, target.buffer, ZeToAVPixelFormat(format),
+  if (av_image_fill_arrays(laidOut.data, laidOut.linesize, target.buffer->data, ZeToAVPixelFormat(format),
                            width, height, 1) < 0) {
     target.picture = ZePicture();  // never left pointing into a replaced buffer
     return false;
@@ -182,8 +159,8 @@ bool CZeVideoFrame::reallocCurrent(int width, int height, ZePixFormat format) {
   // Of the two buffers, the picture takes the smallest that fits, so the
   // larger stays free for the next conversion: a frame going back and forth
   // between two sizes never allocates again.
-  bool workFits = m_work.buffer && m_work.capacity >= bytes;
-  bool currentFits = m_current.buffer && m_current.capacity >= bytes;
+  bool workFits = m_work.buffer && !m_work.IsShared() && m_work.capacity >= bytes;
+  bool currentFits = m_current.buffer && !m_current.IsShared() && m_current.capacity >= bytes;
   if (bytes > 0 && workFits && (!currentFits || m_work.capacity < m_current.capacity)) {
     m_current.SwapWith(m_work);
   }

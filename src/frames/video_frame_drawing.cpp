@@ -67,6 +67,10 @@ CZeGraphics* CZeVideoFrame::GetGraphicContextRef() {
   m_drawingBitmap.reset();
   bool drawable = drawingLayoutOf(m_format).format != ZE_BITMAP_FORMAT_NONE;
   if (!bringToDrawable(*this, drawable)) return nullptr;
+  {
+    CZeAutoLock lock(m_lock);
+    if (!ownCurrentPicture()) return nullptr;
+  }
   try {
     m_drawingBitmap.reset(newSurfaceOver(*this));
     return new CZeGraphics(m_drawingBitmap.get());

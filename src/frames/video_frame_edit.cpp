@@ -1,6 +1,10 @@
 // Cropping, extension with margins and deinterlacing of a video frame.
 #include <duvizeziru/frames/video_frame.h>
 
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 #include <string.h>
 
 #include <duvizeziru/frames/pix_format_info.h>
@@ -51,7 +55,7 @@ void CZeVideoFrame::paintBlack(FramePicture& target, int height, ZePixFormat for
   if (ZeIsYUVColorSpace(format)) {
     ZeFillPictureColor(&target.picture, format, 0, height, 0);
   } else {
-    memset(target.buffer, 0, target.size);
+    memset(target.buffer->data, 0, target.size);
   }
 }
 

@@ -82,7 +82,7 @@ int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {
   // Picture times count the calls, whatever the frames' own timestamps; the
   // first picture is at 0, where the audio starts.
   AVFrame* picture =
-      m_encodePicture.fill(frame->GetAVPicture()->data, frame->GetAVPicture()->linesize,
+      m_encodePicture.fill(frame->GetPictureData(), frame->GetPictureLinesize(),
                            m_videoFrameCount - 1);
   ZeEncodeStatus status =
       picture ? m_videoAdapter.encode(*stream, picture, *this) : ZE_ENCODE_FAILED;

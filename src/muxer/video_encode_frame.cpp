@@ -19,7 +19,7 @@ bool CZeVideoEncodeFrame::init(const AVCodecContext* encoder) {
   return m_pool && m_frame;
 }
 
-AVFrame* CZeVideoEncodeFrame::fill(unsigned char* const data[4], const int linesize[4],
+AVFrame* CZeVideoEncodeFrame::fill(const unsigned char* const data[4], const int linesize[4],
                                    int64_t pts) {
   if (!m_frame || !m_pool) return nullptr;
   av_frame_unref(m_frame.get());

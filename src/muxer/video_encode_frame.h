@@ -21,7 +21,7 @@ public:
   // Copies a picture of the encoder's size and format (planes and line
   // sizes as given) into a pooled buffer, stamped pts. Valid until the next
   // fill. Null on failure.
-  AVFrame* fill(unsigned char* const data[4], const int linesize[4], int64_t pts);
+  AVFrame* fill(const unsigned char* const data[4], const int linesize[4], int64_t pts);
 
 private:
   ZeBufferPoolPtr m_pool;

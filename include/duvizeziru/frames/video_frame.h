@@ -2,7 +2,9 @@
 // timestamp, pooled by the video frame queue. Every change of format or size
 // is built in a second picture the frame owns (the work picture) and then the
 // two change places, so nothing is copied back and the old pixels become the
-// next work buffer.
+// next work buffer. Picture buffers are reference counted: a frame can share
+// its picture with another frame or an encoder instead of copying it, and a
+// frame that changes a shared picture first takes a buffer of its own.
 //
 // Threads: a frame is used by one thread at a time as it passes through its
 // queue. The frame lock guards only the exchange of the two pictures; the
@@ -20,6 +22,8 @@
 #include <duvizeziru/queue/critical_queue.h>
 
 struct AVFrame;
+struct AVBufferPool;
+struct AVBufferRef;
 class CZeResizeContext;
 
 // Stored frame sizes lie in this range in each direction.
@@ -46,6 +50,18 @@ public:
   virtual const CZeVideoFrame& operator=(const CZeVideoFrame& other);
   // Same size, format and timestamp; pixels and pixel aspect are not compared.
   virtual bool operator==(const CZeVideoFrame& other) const;
+  // Takes other's size, format, timestamp and sample ratio and shares its
+  // picture instead of copying it (the pooled-object fields stay). Either
+  // frame's next change of its picture (decoding into it, a conversion,
+  // drawing, blending, GetAVPicture) first gives that frame a buffer of its
+  // own, so the other keeps its pixels; plane pointers from GetPanelData of a
+  // shared picture are for reading only. Like assignment, it takes this
+  // frame's lock, not other's. False
+  // (this frame unchanged) when memory runs out.
+  bool SharePicture(const CZeVideoFrame& other);
+  // The reference-counted buffer the current picture lies in, null before
+  // the first; whoever keeps it takes a reference of its own.
+  AVBufferRef* GetPictureBuffer() const { return m_current.buffer; }
 
   int64_t GetTimestamp() const { return m_timestamp; }
   void SetTimestamp(int64_t timestamp) { m_timestamp = timestamp; }
@@ -61,8 +77,10 @@ public:
   // allocation), 0 before the first.
   int GetDataSize() const { return m_current.size; }
 
-  // The current picture; owned by the frame, valid until its next conversion.
-  ZePicture* GetAVPicture() { return &m_current.picture; }
+  // The current picture, writable; owned by the frame, valid until its next
+  // conversion. A shared picture is first copied into a buffer of the
+  // frame's own (when memory runs out the shared one is returned, and logged).
+  ZePicture* GetAVPicture();
   unsigned char* const* GetPictureData() const { return m_current.picture.data; }
   const int* GetPictureLinesize() const { return m_current.picture.linesize; }
   // Plane 0..3 of the current picture; null for any other plane.
@@ -134,24 +152,51 @@ public:
                        int ratioNumerator, ZePixFormat format);
 
 private:
-  // A picture record and the buffer its planes lie in, owned.
+  // The frame's picture buffers (video_frame_buffers.cpp). A buffer goes back
+  // to the pool when its last holder (this frame, a frame sharing the
+  // picture, an encoder) lets go, so a frame whose pictures are still held
+  // elsewhere takes recycled buffers instead of allocating each time.
+  struct PicturePool {
+    PicturePool() = default;
+    PicturePool(const PicturePool&) = delete;
+    PicturePool& operator=(const PicturePool&) = delete;
+    ~PicturePool();
+    // A buffer of at least bytes (zeroed when new); null when memory runs
+    // out. A larger request replaces the pool.
+    AVBufferRef* Get(int bytes);
+
+    AVBufferPool* pool = nullptr;
+    int bytes = 0;
+  };
+
+  // A picture record and a reference to the buffer its planes lie in.
   struct FramePicture {
     FramePicture() = default;
     FramePicture(const FramePicture&) = delete;
     FramePicture& operator=(const FramePicture&) = delete;
     ~FramePicture();
-    // Keeps the buffer when it is large enough, otherwise replaces it
-    // (contents not kept). On failure nothing changes. A frame converted
-    // back and forth between sizes (decode size, encoder size) thus settles
-    // on its largest buffers instead of allocating on every conversion.
-    bool Reserve(int bytes);
+    // Keeps the buffer when it is large enough and held by nobody else,
+    // otherwise takes one from pool (contents not kept). On failure nothing
+    // changes. A frame converted back and forth between sizes (decode size,
+    // encoder size) thus settles on its largest buffers.
+    bool Reserve(int bytes, PicturePool& pool);
+    // Refers to other's buffer and picture; false when memory runs out.
+    bool ShareFrom(const FramePicture& other);
+    bool IsShared() const;
+    void Release();
     void SwapWith(FramePicture& other);
 
     ZePicture picture = {};
-    unsigned char* buffer = nullptr;
+    AVBufferRef* buffer = nullptr;
     int size = 0;      // bytes of the picture laid out in buffer
     int capacity = 0;  // bytes buffer holds
   };
+
+  // Size, format, timestamp and sample ratio of other.
+  void takeDescriptionOf(const CZeVideoFrame& other);
+  // Gives the current picture a buffer of the frame's own when it shares
+  // one; false when memory runs out. Caller holds the lock.
+  bool ownCurrentPicture();
 
   // Lays target out for (width, height, format), keeping its buffer when the
   // needed size is the same. No lock; callers hold the frame lock.
@@ -174,6 +219,7 @@ private:
   bool scaleInto(ZePicture& destination, int width, int height, ZePixFormat format);
   void clearSampleRatio() { m_ratioDenominator = m_ratioNumerator = 0; }
 
+  PicturePool m_pool;
   FramePicture m_current;
   FramePicture m_work;
   ZePixFormat m_format = ZE_PIX_FMT_BGRA;

@@ -1,0 +1,111 @@
+// The reference-counted picture buffers of a video frame: pooling, sharing
+// and taking a buffer of its own before a shared picture changes.
+#include <duvizeziru/frames/video_frame.h>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+#include <string.h>
+
+#include <utility>
+
+namespace {
+
+// Spare bytes after each picture, so vector code that reads a little past
+// the last row stays inside the allocation.
+constexpr int kBufferPadding = 64;
+
+}  // namespace
+
+CZeVideoFrame::PicturePool::~PicturePool() { av_buffer_pool_uninit(&pool); }
+
+AVBufferRef* CZeVideoFrame::PicturePool::Get(int wanted) {
+  if (!pool || wanted > bytes) {
+    // Buffers still held elsewhere outlive the pool they came from.
+    av_buffer_pool_uninit(&pool);
+    bytes = 0;
+    pool = av_buffer_pool_init(static_cast<size_t>(wanted) + kBufferPadding, av_buffer_allocz);
+    if (!pool) return nullptr;
+    bytes = wanted;
+  }
+  return av_buffer_pool_get(pool);
+}
+
+CZeVideoFrame::FramePicture::~FramePicture() { Release(); }
+
+bool CZeVideoFrame::FramePicture::Reserve(int bytes, PicturePool& pool) {
+  if (buffer && bytes <= capacity && !IsShared()) {
+    size = bytes;
+    return true;
+  }
+  AVBufferRef* fresh = pool.Get(bytes);
+  if (!fresh) return false;
+  av_buffer_unref(&buffer);
+  buffer = fresh;
+  size = bytes;
+  // What was asked, not what the pool gives: of two buffers the picture
+  // takes the smaller that fits, and pool buffers are all one size.
+  capacity = bytes;
+  return true;
+}
+
+bool CZeVideoFrame::FramePicture::ShareFrom(const FramePicture& other) {
+  AVBufferRef* shared = av_buffer_ref(other.buffer);
+  if (!shared) return false;
+  av_buffer_unref(&buffer);
+  buffer = shared;
+  picture = other.picture;
+  size = other.size;
+  capacity = other.capacity;
+  return true;
+}
+
+bool CZeVideoFrame::FramePicture::IsShared() const {
+  return buffer && !av_buffer_is_writable(buffer);
+}
+
+void CZeVideoFrame::FramePicture::Release() {
+  av_buffer_unref(&buffer);
+  picture = ZePicture();
+  size = capacity = 0;
+}
+
+void CZeVideoFrame::FramePicture::SwapWith(FramePicture& other) {
+  std::swap(picture, other.picture);
+  std::swap(buffer, other.buffer);
+  std::swap(size, other.size);
+  std::swap(capacity, other.capacity);
+}
+
+bool CZeVideoFrame::SharePicture(const CZeVideoFrame& other) {
+  if (this == &other) return true;
+  CZeAutoLock lock(m_lock);
+  if (other.m_current.buffer) {
+    if (!m_current.ShareFrom(other.m_current)) return false;
+  } else {
+    m_current.Release();
+  }
+  takeDescriptionOf(other);
+  return true;
+}
+
+bool CZeVideoFrame::ownCurrentPicture() {
+  if (!m_current.IsShared()) return true;
+  // Same layout in a buffer of our own: the bytes copy as they are.
+  if (!m_work.Reserve(m_current.size, m_pool)) return false;
+  memcpy(m_work.buffer->data, m_current.buffer->data, m_current.size);
+  ZePicture moved = m_current.picture;
+  for (int plane = 0; plane < 4; ++plane) {
+    if (moved.data[plane]) moved.data[plane] = m_work.buffer->data + (moved.data[plane] - m_current.buffer->data);
+  }
+  m_work.picture = moved;
+  m_current.SwapWith(m_work);
+  return true;
+}
+
+ZePicture* CZeVideoFrame::GetAVPicture() {
+  CZeAutoLock lock(m_lock);
+  if (!ownCurrentPicture()) LogMessage(ZE_LOG_ERROR, "Failed to copy a shared picture.");
+  return &m_current.picture;
+}
