@@ -119,7 +119,7 @@ int CZeMpg2Codec::HandleDisplayPicture(AVCodecContext* context, AVFrame* frame, 
   }
   const mpeg2_info_t* info = mpeg2_info(m_decoder);
   AVPixelFormat format = AV_PIX_FMT_NONE;
-  if (!CopyPicture(info, frame, &format)) {
+  if (!ReferToPicture(info, frame, &format)) {
     LogMessage(ZE_LOG_ERROR, "Failed to save YUV Frame.");
     return -1;
   }
@@ -148,7 +148,7 @@ void CZeMpg2Codec::StampPicture(AVFrame* frame, const AVPacket* packet) {
   frame->pkt_dts = PacketDts(packet);
 }
 
-bool CZeMpg2Codec::CopyPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixelFormat* format) {
+bool CZeMpg2Codec::ReferToPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixelFormat* format) {
   const mpeg2_fbuf_t* source = info->display_fbuf;
   const mpeg2_sequence_t* sequence = info->sequence;
   if (!source || !sequence) return false;
@@ -159,27 +159,15 @@ bool CZeMpg2Codec::CopyPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixel
     return false;
   }
   *format = SequencePixelFormat(sequence);
-  int size = av_image_get_buffer_size(*format, width, height, 1);
-  if (size <= 0) return false;
-  if (!m_picture || m_pictureCapacity < static_cast<size_t>(size)) {
-    m_picture.reset(static_cast<uint8_t*>(av_malloc(size)));
-    m_pictureCapacity = m_picture ? static_cast<size_t>(size) : 0;
-    if (!m_picture) {
-      LogMessage(ZE_LOG_ERROR, "Failed to save frame, because failed to allcoate buf.");
-      return false;
-    }
-  }
-  av_image_fill_arrays(frame->data, frame->linesize, m_picture.get(), *format, width, height, 1);
-  // libmpeg2's planes are laid out in the coded (macroblock) size: its rows
-  // are that far apart, and only the picture's part of them is copied.
+  // The frame refers to libmpeg2's own planes, valid until the next call:
+  // the decoder copies the picture out at once. Their rows lie the coded
+  // (macroblock) size apart; only the picture's part is shown.
   const int sourceStride[3] = {static_cast<int>(sequence->width),
                                static_cast<int>(sequence->chroma_width),
                                static_cast<int>(sequence->chroma_width)};
   for (int plane = 0; plane < 3; ++plane) {
-    int planeWidth = plane == 0 ? width : AV_CEIL_RSHIFT(width, *format == AV_PIX_FMT_YUV444P ? 0 : 1);
-    int planeHeight = plane == 0 ? height : AV_CEIL_RSHIFT(height, *format == AV_PIX_FMT_YUV420P ? 1 : 0);
-    av_image_copy_plane(frame->data[plane], frame->linesize[plane], source->buf[plane],
-                        sourceStride[plane], planeWidth, planeHeight);
+    frame->data[plane] = source->buf[plane];
+    frame->linesize[plane] = sourceStride[plane];
   }
   frame->width = width;
   frame->height = height;

@@ -11,7 +11,6 @@ extern "C" {
 
 #include <duvizeziru/core/object.h>
 
-#include "codecs/av_memory.h"
 
 class CZeMpg2Codec : public CZeObject {
 public:
@@ -34,7 +33,7 @@ private:
   int ConsumedBytes(const AVPacket* packet);
   int HandleDisplayPicture(AVCodecContext* context, AVFrame* frame, int* got,
                            const AVPacket* packet);
-  bool CopyPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixelFormat* format);
+  bool ReferToPicture(const mpeg2_info_t* info, AVFrame* frame, AVPixelFormat* format);
   void StampPicture(AVFrame* frame, const AVPacket* packet);
   void TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info);
   bool IsDecodedBuffer(const mpeg2_fbuf_t* buffer) const;
@@ -43,8 +42,6 @@ private:
   int64_t m_nextTimestamp = AV_NOPTS_VALUE;
   int32_t m_pictureCount = 0;
   bool m_skipPictures = false;
-  ZeAvPointer<uint8_t> m_picture;
-  size_t m_pictureCapacity = 0;
   // A sequence end code handed to libmpeg2 at the end of the stream makes it
   // release the pictures it holds; it stays fed until real data arrives.
   uint8_t m_sequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
