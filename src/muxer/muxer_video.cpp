@@ -80,10 +80,15 @@ int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {
   ++m_videoFrameCount;
   if (!fitFrameToEncoder(frame, stream->encoder.get())) return 0;
   // Picture times count the calls, whatever the frames' own timestamps; the
-  // first picture is at 0, where the audio starts.
+  // first picture is at 0, where the audio starts. A shared picture is
+  // read-only for every holder: the encoder may keep it without a copy. Any
+  // other may be written by the host after the call.
+  const int64_t pts = m_videoFrameCount - 1;
   AVFrame* picture =
-      m_encodePicture.fill(frame->GetPictureData(), frame->GetPictureLinesize(),
-                           m_videoFrameCount - 1);
+      frame->IsPictureShared()
+          ? m_encodePicture.refer(frame->GetPictureData(), frame->GetPictureLinesize(),
+                                  frame->GetPictureBuffer(), pts)
+          : m_encodePicture.fill(frame->GetPictureData(), frame->GetPictureLinesize(), pts);
   ZeEncodeStatus status =
       picture ? m_videoAdapter.encode(*stream, picture, *this) : ZE_ENCODE_FAILED;
   if (status == ZE_ENCODE_FAILED) {

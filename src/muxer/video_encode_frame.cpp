@@ -31,6 +31,23 @@ AVFrame* CZeVideoEncodeFrame::fill(const unsigned char* const data[4], const int
     return nullptr;
   const uint8_t* source[4] = {data[0], data[1], data[2], data[3]};
   av_image_copy(m_frame->data, m_frame->linesize, source, linesize, m_format, m_width, m_height);
+  return stamp(pts);
+}
+
+AVFrame* CZeVideoEncodeFrame::refer(const unsigned char* const data[4], const int linesize[4],
+                                    AVBufferRef* buffer, int64_t pts) {
+  if (!m_frame || !buffer) return nullptr;
+  av_frame_unref(m_frame.get());
+  m_frame->buf[0] = av_buffer_ref(buffer);
+  if (!m_frame->buf[0]) return nullptr;
+  for (int plane = 0; plane < 4; ++plane) {
+    m_frame->data[plane] = const_cast<uint8_t*>(data[plane]);
+    m_frame->linesize[plane] = linesize[plane];
+  }
+  return stamp(pts);
+}
+
+AVFrame* CZeVideoEncodeFrame::stamp(int64_t pts) {
   m_frame->format = m_format;
   m_frame->width = m_width;
   m_frame->height = m_height;

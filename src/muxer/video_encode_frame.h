@@ -1,7 +1,8 @@
 // The encoder input picture of a video stream. Encoders keep pictures for
-// B-frame reordering after the call returns, so each picture is copied once
-// into a buffer of a pool that the encoder hands back when done: no
-// allocation per picture once the pool is warm.
+// B-frame reordering after the call returns, so a picture that its frame may
+// still change is copied once into a buffer of a pool that the encoder hands
+// back when done (no allocation per picture once the pool is warm); a picture
+// already shared, and so read-only, goes by reference.
 #pragma once
 
 #include <duvizeziru/core/object.h>
@@ -22,8 +23,14 @@ public:
   // sizes as given) into a pooled buffer, stamped pts. Valid until the next
   // fill. Null on failure.
   AVFrame* fill(const unsigned char* const data[4], const int linesize[4], int64_t pts);
+  // The same picture by reference to the buffer it lies in (which the
+  // encoder may keep past the call): no copy. Null when memory runs out.
+  AVFrame* refer(const unsigned char* const data[4], const int linesize[4], AVBufferRef* buffer,
+                 int64_t pts);
 
 private:
+  AVFrame* stamp(int64_t pts);
+
   ZeBufferPoolPtr m_pool;
   ZeFramePtr m_frame;
   AVPixelFormat m_format = AV_PIX_FMT_NONE;

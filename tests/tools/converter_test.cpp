@@ -9,6 +9,7 @@
 #include <functional>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <vector>
 
 #include "converter_cli.h"
@@ -29,6 +30,13 @@ double num(const json& s, const char* key) { return ZeProbeNumber(s, key); }
 double rate(const json& s) {
   std::string r = s.value("r_frame_rate", "0/1");
   return std::stod(r.substr(0, r.find('/'))) / std::stod(r.substr(r.find('/') + 1));
+}
+
+// Writes path with the ffmpeg CLI from its input and encoding arguments.
+bool makeClip(const std::string& path, const std::string& arguments) {
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y " + arguments + " " + quote(path), &status);
+  return status == 0;
 }
 
 bool exists(const std::string& path) {
@@ -276,10 +284,9 @@ TEST(Converter, BurntSubtitlesShowInTheBottomBand) {
 // converter exits with 130.
 TEST(Converter, InterruptFinishesAPlayableFile) {
   std::string source = ZeTestOutputPath("long_source.mkv");
+  ASSERT_TRUE(makeClip(source, "-f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
+                               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2"));
   int status = 0;
-  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
-               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2 " + quote(source), &status);
-  ASSERT_EQ(status, 0);
   std::string out = ZeTestOutputPath("interrupted.mkv");
   std::string command = "( " + program() + " convert " + quote(source) + " " + quote(out) +
                         " --profile mkv-h264-aac --progress none & pid=$!; sleep 1.5; kill -INT $pid; "
@@ -311,6 +318,69 @@ TEST(Converter, FilmToAudioProfileKeepsTheWholeSound) {
   const json* a = streamOf(p, "audio");
   ASSERT_TRUE(a);
   EXPECT_NEAR(num(*a, "duration"), 4.0, 0.1);
+}
+
+// Mean luma of each picture of the first video stream, in order.
+std::vector<double> lumaMeans(const std::string& path) {
+  std::string out = ZeRunCommand("ffprobe -v error -f lavfi -i " + quote("movie=" + path + ",signalstats") +
+                                 " -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
+  std::vector<double> means;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) means.push_back(atof(line.c_str()));
+  return means;
+}
+
+// Pictures of a flat luma that steps up by 4 each picture: which source
+// picture an output picture shows is read from its brightness. The held
+// picture shares the decoder's and goes to the encoder by reference; later
+// decoding must not show through, in repeated pictures least of all.
+TEST(Converter, HeldPicturesKeepTheirPixelsThroughRepeats) {
+  const int sourcePictures = 50;
+  std::string source = ZeTestOutputPath("luma_steps.mkv");
+  ASSERT_TRUE(makeClip(source, "-f lavfi -i color=c=black:s=320x240:r=25:d=2 "
+                               "-vf \"geq=lum='20+4*N':cb=128:cr=128\" -c:v libx264 -qp 0 "
+                               "-pix_fmt yuv420p"));
+  for (const char* rateText : {"29.97", "60"}) {
+    SCOPED_TRACE(rateText);
+    const double fps = atof(rateText);
+    std::string out = ZeTestOutputPath(std::string("luma_steps_") + rateText + ".mkv");
+    CliRun r = cli("convert " + quote(source) + " " + quote(out) +
+                   " --profile mkv-h264-aac --frame-rate " + rateText +
+                   " --quality highest --progress none");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<double> means = lumaMeans(out);
+    ASSERT_GE(means.size(), size_t(sourcePictures * fps / 25 - 1));
+    std::vector<bool> seen(sourcePictures, false);
+    for (size_t k = 0; k < means.size(); ++k) {
+      // Picture k shows the source picture on screen at its time, or the
+      // next one when that is due within half an output picture.
+      int onScreen = static_cast<int>(k * 25 / fps);
+      int shown = static_cast<int>(std::lround((means[k] - 20) / 4));
+      EXPECT_TRUE(shown == onScreen || shown == onScreen + 1)
+          << "picture " << k << " shows source picture " << shown << ", luma " << means[k];
+      if (shown >= 0 && shown < sourcePictures) seen[shown] = true;
+    }
+    for (int j = 0; j < sourcePictures; ++j) EXPECT_TRUE(seen[j]) << "source picture " << j;
+  }
+}
+
+// An HD picture on a DVD picture: one scale to the DVD's shape, no bars at
+// the sides (the old fit left one-pixel bars from rounding).
+TEST(Converter, HdToDvdHasNoSideBars) {
+  std::string source = ZeTestOutputPath("hd_grey.mp4");
+  ASSERT_TRUE(makeClip(source, "-f lavfi -i color=c=gray:s=1920x1080:r=25:d=1 "
+                               "-c:v libx264 -preset ultrafast"));
+  std::string out = ZeTestOutputPath("hd_grey.mpg");
+  CliRun r = cli("convert " + quote(source) + " " + quote(out) + " --profile dvd-ntsc --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string crop = ZeRunCommand("ffmpeg -nostdin -v info -i " + quote(out) +
+                                  " -vf cropdetect=limit=24:round=2 -f null - 2>&1 | "
+                                  "grep -o 'crop=[0-9:]*' | tail -1");
+  int width = 0, height = 0, left = -1, top = -1;
+  ASSERT_EQ(sscanf(crop.c_str(), "crop=%d:%d:%d:%d", &width, &height, &left, &top), 4) << crop;
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

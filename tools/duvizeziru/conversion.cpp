@@ -81,7 +81,8 @@ private:
   CZeAudioFrame* m_pendingAudio = nullptr;
   // The picture shown until the next one is due. A queue hands out its
   // frames in order and only moves on once a frame is given back, so the
-  // held picture is a copy of our own (its buffers are reused).
+  // held frame is our own; it shares the decoded picture instead of copying
+  // it, and the encoder takes it by reference, repeats included.
   CZeVideoFrame m_heldFrame;
   CZeVideoFrame* m_held = nullptr;
   int64_t m_heldTs = 0;
@@ -250,7 +251,7 @@ void Conversion::processVideo(CZeVideoFrame* frame) {
   if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
   if (m_held) writeHeldUntil(ts);
   bool first = !m_held;
-  m_heldFrame = *frame;
+  if (!m_heldFrame.SharePicture(*frame)) m_heldFrame = *frame;
   frame->SignalSemaSucceed();
   m_held = &m_heldFrame;
   m_heldTs = ts;

@@ -62,6 +62,8 @@ public:
   // The reference-counted buffer the current picture lies in, null before
   // the first; whoever keeps it takes a reference of its own.
   AVBufferRef* GetPictureBuffer() const { return m_current.buffer; }
+  // True while another frame (or an encoder) also refers to the picture.
+  bool IsPictureShared() const { return m_current.IsShared(); }
 
   int64_t GetTimestamp() const { return m_timestamp; }
   void SetTimestamp(int64_t timestamp) { m_timestamp = timestamp; }
