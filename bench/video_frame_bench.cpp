@@ -27,6 +27,7 @@ struct Geometry {
 
 const Geometry kToBgra = {720, 480, ZE_PIX_FMT_YUV420P, 720, 480, ZE_PIX_FMT_BGRA};
 const Geometry kDownscale = {1280, 720, ZE_PIX_FMT_YUV420P, 720, 480, ZE_PIX_FMT_YUV420P};
+const Geometry kHdToDvd = {1920, 1080, ZE_PIX_FMT_YUV420P, 720, 406, ZE_PIX_FMT_YUV420P};
 
 // A decoded-looking source picture: a gradient in luma, flat chroma.
 AVFrame* makeSource(const Geometry& g) {
@@ -50,6 +51,21 @@ void frameConversion(benchmark::State& state, const Geometry& g) {
     frame.CopyFromAVFrame(source, g.sourceWidth, g.sourceHeight, 0, 0, g.sourceFormat);
     state.ResumeTiming();
     if (!frame.SetFrameFormat(g.width, g.height, g.format)) state.SkipWithError("conversion failed");
+  }
+  av_frame_free(&source);
+}
+
+// The muxer's encoder fit: a 16:9 HD picture letterboxed on a square-pixel
+// 720x480 picture, one scale (threaded for pictures this large).
+void frameFit(benchmark::State& state, const Geometry& g) {
+  AVFrame* source = makeSource(g);
+  CZeVideoFrame frame;
+  const CZeRect area(0, (480 - g.height) / 2 & ~1, g.width, g.height);
+  for (auto _ : state) {
+    state.PauseTiming();
+    frame.CopyFromAVFrame(source, g.sourceWidth, g.sourceHeight, 0, 0, g.sourceFormat);
+    state.ResumeTiming();
+    if (!frame.FitIntoArea(720, 480, g.format, area)) state.SkipWithError("fit failed");
   }
   av_frame_free(&source);
 }
@@ -96,5 +112,8 @@ BENCHMARK_CAPTURE(newScalerEachTime, yuv420p_720x480_to_bgra, kToBgra)->Unit(ben
 BENCHMARK_CAPTURE(frameConversion, yuv420p_1280x720_to_720x480, kDownscale)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(bareScaler, yuv420p_1280x720_to_720x480, kDownscale)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(newScalerEachTime, yuv420p_1280x720_to_720x480, kDownscale)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(frameFit, yuv420p_1920x1080_letterboxed_720x480, kHdToDvd)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(bareScaler, yuv420p_1920x1080_to_720x406, kHdToDvd)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,13 +1,26 @@
 #include "frames/resize_context.h"
 
 extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <stddef.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "core/legacy_ids.h"
+
+namespace {
+
+// Pictures from this size on (the larger of source and destination, in
+// pixels) are worth splitting across threads; smaller ones are scaled faster
+// than the threads could be woken.
+const int64_t kThreadedPixels = 640 * 360;
+
+}  // namespace
 
 CZeResizeContext::CZeResizeContext(int sourceWidth, int sourceHeight, ZePixFormat sourceFormat,
                                    int destinationWidth, int destinationHeight,
@@ -28,12 +41,48 @@ CZeResizeContext::CZeResizeContext(int sourceWidth, int sourceHeight, ZePixForma
     m_alphaFix = true;
     m_alphaRows = destinationHeight;
   }
-  m_scaler = sws_getContext(sourceWidth, sourceHeight, input, destinationWidth, destinationHeight,
-                            output, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  const int64_t largest = std::max(static_cast<int64_t>(sourceWidth) * sourceHeight,
+                                   static_cast<int64_t>(destinationWidth) * destinationHeight);
+  if (largest >= kThreadedPixels) {
+    m_sourceView = av_frame_alloc();
+    m_destinationView = av_frame_alloc();
+    if (m_sourceView && m_destinationView) m_scaler = createScaler(0);  // 0: one thread a core
+    m_threaded = m_scaler != nullptr;
+  }
+  if (!m_scaler) m_scaler = createScaler(1);
 }
 
 CZeResizeContext::~CZeResizeContext() {
   if (m_scaler) sws_freeContext(m_scaler);
+  av_frame_free(&m_sourceView);
+  av_frame_free(&m_destinationView);
+}
+
+SwsContext* CZeResizeContext::createScaler(int threads) const {
+  SwsContext* scaler = sws_alloc_context();
+  if (!scaler) return nullptr;
+  const struct {
+    const char* name;
+    int64_t value;
+  } options[] = {{"srcw", m_geometry[0]},
+                 {"srch", m_geometry[1]},
+                 {"src_format", ZeToAVPixelFormat(static_cast<ZePixFormat>(m_geometry[2]))},
+                 {"dstw", m_geometry[3]},
+                 {"dsth", m_geometry[4]},
+                 {"dst_format", ZeToAVPixelFormat(static_cast<ZePixFormat>(m_geometry[5]))},
+                 {"sws_flags", SWS_BICUBIC},
+                 {"threads", threads}};
+  for (const auto& option : options) {
+    if (av_opt_set_int(scaler, option.name, option.value, 0) < 0) {
+      sws_freeContext(scaler);
+      return nullptr;
+    }
+  }
+  if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+    sws_freeContext(scaler);
+    return nullptr;
+  }
+  return scaler;
 }
 
 bool CZeResizeContext::Matches(int sourceWidth, int sourceHeight, ZePixFormat sourceFormat,
@@ -48,13 +97,47 @@ bool CZeResizeContext::Matches(int sourceWidth, int sourceHeight, ZePixFormat so
   return true;
 }
 
-int CZeResizeContext::Scale(const ZePicture& source, int sourceRows, ZePicture& destination) const {
+int CZeResizeContext::Scale(const ZePicture& source, int sourceRows, ZePicture& destination,
+                            AVBufferRef* sourceBuffer, AVBufferRef* destinationBuffer) const {
   if (!m_scaler) return 0;
-  int rows = sws_scale(m_scaler, source.data, source.linesize, 0, sourceRows, destination.data,
-                       destination.linesize);
+  int rows = m_threaded && sourceBuffer && destinationBuffer
+                 ? scaleSliced(source, sourceRows, destination, sourceBuffer, destinationBuffer)
+                 : sws_scale(m_scaler, source.data, source.linesize, 0, sourceRows,
+                             destination.data, destination.linesize);
   if (rows <= 0) return 0;
   if (m_alphaFix) applyAlphaFix(destination);
   return rows;
+}
+
+namespace {
+
+// frame shows picture (width x height, format) in buffer, which it borrows:
+// the caller clears buf[0] again before the frame could release it.
+void viewPicture(AVFrame* frame, const ZePicture& picture, AVBufferRef* buffer, int width,
+                 int height, int format) {
+  frame->buf[0] = buffer;
+  for (int plane = 0; plane < 4; ++plane) {
+    frame->data[plane] = picture.data[plane];
+    frame->linesize[plane] = picture.linesize[plane];
+  }
+  frame->width = width;
+  frame->height = height;
+  frame->format = ZeToAVPixelFormat(static_cast<ZePixFormat>(format));
+}
+
+}  // namespace
+
+// The frame interface is the one FFmpeg's slice threads run behind; with the
+// buffers attached it references the pictures instead of copying them.
+int CZeResizeContext::scaleSliced(const ZePicture& source, int sourceRows, ZePicture& destination,
+                                  AVBufferRef* sourceBuffer, AVBufferRef* destinationBuffer) const {
+  viewPicture(m_sourceView, source, sourceBuffer, m_geometry[0], sourceRows, m_geometry[2]);
+  viewPicture(m_destinationView, destination, destinationBuffer, m_geometry[3], m_geometry[4],
+              m_geometry[5]);
+  int result = sws_scale_frame(m_scaler, m_destinationView, m_sourceView);
+  m_sourceView->buf[0] = nullptr;
+  m_destinationView->buf[0] = nullptr;
+  return result < 0 ? 0 : m_geometry[4];
 }
 
 void CZeResizeContext::applyAlphaFix(ZePicture& destination) const {

@@ -1,11 +1,15 @@
 // One FFmpeg scaler for one conversion geometry: source size and format to
-// destination size and format, bicubic. Internal to the frames; not exported.
+// destination size and format, bicubic. Large pictures are scaled in slices
+// on all cores (FFmpeg's own slice threads, which sleep between pictures).
+// Internal to the frames; not exported.
 #pragma once
 
 #include <duvizeziru/core/object.h>
 #include <duvizeziru/core/pix_format.h>
 #include <duvizeziru/frames/picture.h>
 
+struct AVBufferRef;
+struct AVFrame;
 struct SwsContext;
 
 class CZeResizeContext : public CZeObject {
@@ -32,13 +36,24 @@ public:
                int destinationHeight, ZePixFormat destinationFormat) const;
 
   // Scales all sourceRows rows of source into destination; returns the rows
-  // produced, 0 on failure or without a scaler. Applies the alpha fix.
-  int Scale(const ZePicture& source, int sourceRows, ZePicture& destination) const;
+  // produced, 0 on failure or without a scaler. Applies the alpha fix. The
+  // buffers the pictures lie in, when given, let a threaded scaler work on
+  // them in place; without them it scales on the calling thread alone.
+  int Scale(const ZePicture& source, int sourceRows, ZePicture& destination,
+            AVBufferRef* sourceBuffer = nullptr, AVBufferRef* destinationBuffer = nullptr) const;
+  bool IsThreaded() const { return m_threaded; }
 
 private:
+  SwsContext* createScaler(int threads) const;
+  int scaleSliced(const ZePicture& source, int sourceRows, ZePicture& destination,
+                  AVBufferRef* sourceBuffer, AVBufferRef* destinationBuffer) const;
   void applyAlphaFix(ZePicture& destination) const;
 
   SwsContext* m_scaler = nullptr;
+  bool m_threaded = false;
+  // Views of the two pictures for the sliced scaler, borrowing the buffers.
+  AVFrame* m_sourceView = nullptr;
+  AVFrame* m_destinationView = nullptr;
   bool m_alphaFix = false;
   int m_alphaRows = 0;
   int m_geometry[6] = {};

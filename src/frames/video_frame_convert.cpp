@@ -54,7 +54,8 @@ CZeResizeContext* CZeVideoFrame::scalerTo(int width, int height, ZePixFormat for
 
 bool CZeVideoFrame::scaleInto(ZePicture& destination, int width, int height, ZePixFormat format) {
   CZeResizeContext* scaler = scalerTo(width, height, format);
-  if (!scaler || scaler->Scale(m_current.picture, m_height, destination) <= 0) {
+  if (!scaler || scaler->Scale(m_current.picture, m_height, destination, m_current.buffer,
+                               m_work.buffer) <= 0) {
     LogMessage(ZE_LOG_ERROR, "Failed to convert frame data.");
     return false;
   }

@@ -217,7 +217,8 @@ private:
   // Black over the whole of target (luma 0, chroma 128; zero bytes for
   // formats other than YUV).
   static void paintBlack(FramePicture& target, int height, ZePixFormat format);
-  // Scales the current picture into destination, counting the work.
+  // Scales the current picture into destination, which lies in the work
+  // buffer, counting the work.
   bool scaleInto(ZePicture& destination, int width, int height, ZePixFormat format);
   void clearSampleRatio() { m_ratioDenominator = m_ratioNumerator = 0; }
 
