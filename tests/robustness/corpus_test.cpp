@@ -4,6 +4,7 @@
 // conversion leaves no output behind.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <dirent.h>
 
 #include <algorithm>
@@ -20,7 +21,12 @@ namespace {
 class Corpus : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    s_dir = std::string(ZE_TEST_BINARY_DIR) + "/corpus";
+    // ctest runs each test in a process of its own, at the same time: each
+    // makes (and first wipes) a corpus of its own.
+    std::string run = GTEST_FLAG_GET(filter);
+    for (char& c : run)
+      if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    s_dir = std::string(ZE_TEST_BINARY_DIR) + "/corpus-" + run;
     int status = -1;
     std::string output = ZeRunCommand(ZeShellQuote(ZeTestDataPath("make-corpus.sh")) + " " + ZeShellQuote(s_dir) +
                                           " 2>&1",
