@@ -200,7 +200,6 @@ bool CZeDecoder::IsvalidateMediaFile() {
 }
 bool CZeDecoder::IsDVD() { return false; }
 
-void CZeDecoder::getSubtitlePallete(AVSubtitle*, void*, int*) {}
 
 void CZeDecoder::closeAllDecoders() {
   ZeCodecLibLock lock;

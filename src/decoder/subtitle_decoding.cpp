@@ -118,6 +118,11 @@ void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
       static_cast<uint32_t>(static_cast<long long>(GetSubtitleTimebase() * p->duration * 1000.0));
 }
 
+// FFmpeg's decoder has already built each rectangle's palette from the
+// colour map and the stream's own palette (the track header's, or its
+// default): it only has to be brought to the AYUV the blending works in.
+void CZeDecoder::getSubtitlePallete(AVSubtitle* subtitle, void*, int*) { changeRGBPalToYUVPal(subtitle); }
+
 bool CZeDecoder::getSubtitleColormap(const AVPacket* packet, int* colormap) {
   return packet && ZeFindSpuColormap(packet->data, packet->size, colormap);
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include <duvizeziru/decoder/decoder.h>
 
 #include "decoder/decoding_support.h"
+#include "support/dvd_subtitles.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -68,6 +69,41 @@ TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
   EXPECT_EQ(cues[1].pts, 722000);
   EXPECT_EQ(cues[1].end, 250u);
   EXPECT_NE(cues[1].text.find("World"), std::string::npos);
+}
+
+// DVD bitmap subtitles: the palette the decoder built from the track's own
+// palette arrives in AYUV (white fill, black outline).
+TEST(DecodingThreaded, DvdSubtitlesArriveInAyuv) {
+  std::string base = ZeTestOutputPath("decoding_dvdsub");
+  ASSERT_TRUE(ZeWriteVobSub(base, {{0.0, 0.5}, {1.0, 4.0}}));
+  std::string clip = ZeTestOutputPath("decoding_dvdsub.mkv");
+  int status = -1;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x480:rate=25:duration=5 -i '" +
+                   base + ".idx' -map 0:v -map 1:s -c:v mpeg2video -c:s copy '" + clip + "'",
+               &status);
+  ASSERT_EQ(status, 0);
+  auto decoder = OpenPath(clip);
+  ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder->StartDecoder());
+  ZePullEverything(*decoder);
+  struct Cue { int64_t pts; uint32_t start, end; uint32_t fill, outline; };
+  std::vector<Cue> cues;
+  for (int tries = 0; tries < 400 && cues.size() < 2; ++tries) {
+    CZeSubtitleFrame* frame = decoder->GetNextSubtitleFrame();
+    if (!frame) continue;
+    AVSubtitle* s = frame->GetSubtitle();
+    ASSERT_EQ(s->num_rects, 1u);
+    const uint32_t* palette = reinterpret_cast<const uint32_t*>(s->rects[0]->data[1]);
+    cues.push_back({s->pts, s->start_display_time, s->end_display_time, palette[1], palette[2]});
+    frame->SignalSemaSucceed();
+  }
+  ASSERT_EQ(cues.size(), 2u);
+  const int64_t pts[] = {0, 1000000};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(cues[i].pts, pts[i]) << "cue " << i;
+    EXPECT_EQ(cues[i].fill, 0xFFFF8080u) << "cue " << i << ": opaque white, Y 255";
+    EXPECT_EQ(cues[i].outline, 0xFF008080u) << "cue " << i << ": opaque black, Y 0";
+  }
 }
 
 // Polls subtitles until count came (or many polls passed); gives each back.

@@ -181,7 +181,9 @@ protected:
   virtual void flushSubpContext();
   // Moves the demuxer to t (100 ns units); the caller holds the packet lock.
   virtual bool Seek(long long t);
-  // Hook for decoders that know a DVD title's colour table; does nothing.
+  // Called when an SPU packet sets a colour map. Decoders that know a DVD
+  // title's colour table override it and write AYUV palettes; by default the
+  // palettes FFmpeg built from the stream's own palette become AYUV.
   virtual void getSubtitlePallete(AVSubtitle* subtitle, void* streamData, int* colormap);
   // Reads one packet and files it in its kind's queue: 0 video, 1 audio,
   // 2 subtitle, 3 a packet of no chosen stream (released), -1 end or error.
