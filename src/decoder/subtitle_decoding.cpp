@@ -112,10 +112,18 @@ void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
     return;
   }
   subtitle->pts = sinceTimeOrigin(kSubtitle, p->pts) * 1000000 / 10000000;
-  subtitle->start_display_time = 0;
-  // The packet's duration is the display duration the demuxer read.
-  subtitle->end_display_time =
-      static_cast<uint32_t>(static_cast<long long>(GetSubtitleTimebase() * p->duration * 1000.0));
+  // The packet's duration is the display duration the demuxer read; without
+  // one the times the decoder read from the subtitle itself stand (a DVD
+  // subpicture's start and stop commands). An end the decoder does not know
+  // is left equal to the start, for the frame's default duration.
+  if (p->duration > 0) {
+    subtitle->start_display_time = 0;
+    subtitle->end_display_time =
+        static_cast<uint32_t>(static_cast<long long>(GetSubtitleTimebase() * p->duration * 1000.0));
+  } else if (subtitle->end_display_time == UINT32_MAX ||
+             subtitle->end_display_time < subtitle->start_display_time) {
+    subtitle->end_display_time = subtitle->start_display_time;
+  }
 }
 
 // FFmpeg's decoder has already built each rectangle's palette from the

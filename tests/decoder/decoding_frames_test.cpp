@@ -72,8 +72,9 @@ TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
 }
 
 // DVD bitmap subtitles: the palette the decoder built from the track's own
-// palette arrives in AYUV (white fill, black outline).
-TEST(DecodingThreaded, DvdSubtitlesArriveInAyuv) {
+// palette arrives in AYUV (white fill, black outline), and each cue lasts
+// until its stop command, not a default length.
+TEST(DecodingThreaded, DvdSubtitlesArriveInAyuvAndLastUntilTheirStop) {
   std::string base = ZeTestOutputPath("decoding_dvdsub");
   ASSERT_TRUE(ZeWriteVobSub(base, {{0.0, 0.5}, {1.0, 4.0}}));
   std::string clip = ZeTestOutputPath("decoding_dvdsub.mkv");
@@ -99,8 +100,11 @@ TEST(DecodingThreaded, DvdSubtitlesArriveInAyuv) {
   }
   ASSERT_EQ(cues.size(), 2u);
   const int64_t pts[] = {0, 1000000};
+  const uint32_t ends[] = {500, 3000};
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(cues[i].pts, pts[i]) << "cue " << i;
+    EXPECT_EQ(cues[i].start, 0u) << "cue " << i;
+    EXPECT_NEAR(cues[i].end, ends[i], 12) << "cue " << i << " (stop commands count 1024/90000 s)";
     EXPECT_EQ(cues[i].fill, 0xFFFF8080u) << "cue " << i << ": opaque white, Y 255";
     EXPECT_EQ(cues[i].outline, 0xFF008080u) << "cue " << i << ": opaque black, Y 0";
   }

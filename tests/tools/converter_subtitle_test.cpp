@@ -63,8 +63,8 @@ TEST(ConverterSubtitles, BurntDvdSubtitlesMatchTheCliOverlay) {
       {"fill", kZeDvdBoxX + 40, kZeDvdBoxY + 10, 120, 20},
       {"outline", kZeDvdBoxX, kZeDvdBoxY + 10, kZeDvdOutline, 20},
   };
-  // Inside the first cue, early in the second, after both.
-  const double times[] = {0.2, 1.5, 4.5};
+  // Inside the first cue, early and late in the second, after both.
+  const double times[] = {0.2, 1.5, 3.5, 4.5};
   for (const auto& clip : clips) {
     std::string source = dvdSubtitleClip(clip.name, clip.palette);
     std::string reference = ZeTestOutputPath(std::string(clip.name) + "_overlay.mp4");
