@@ -44,6 +44,20 @@ TEST(DecodingThreaded, ThumbnailIsTheFirstPictureInBgraAtDisplayWidth) {
   EXPECT_EQ(decoder->getThumbnailFrame(), thumbnail);
 }
 
+// Hands the next count subtitles to read, giving each back after; gives up
+// after many polls (the subtitle thread may still be on its way to a cue).
+template <class Read>
+void ForEachCue(CZeDecoder& decoder, size_t count, Read read) {
+  size_t got = 0;
+  for (int tries = 0; tries < 400 && got < count; ++tries) {
+    CZeSubtitleFrame* frame = decoder.GetNextSubtitleFrame();
+    if (!frame) continue;
+    read(*frame->GetSubtitle());
+    ++got;
+    frame->SignalSemaSucceed();
+  }
+}
+
 TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
   auto decoder = OpenDecoder("decoder_avs.mkv");
   ASSERT_TRUE(decoder->SetSubtitleStreamIndex(0));
@@ -51,16 +65,10 @@ TEST(DecodingThreaded, TextSubtitlesArriveWithTheirTimesAndText) {
   ZePullEverything(*decoder);
   struct Cue { int64_t pts; uint32_t end; std::string text; };
   std::vector<Cue> cues;
-  // The subtitle thread may still be on its way to the last cue.
-  for (int tries = 0; tries < 400 && cues.size() < 2; ++tries) {
-    CZeSubtitleFrame* frame = decoder->GetNextSubtitleFrame();
-    if (!frame) continue;
-    AVSubtitle* s = frame->GetSubtitle();
-    ASSERT_EQ(s->num_rects, 1u);
-    std::string text = s->rects[0]->text ? s->rects[0]->text : "";
-    cues.push_back({s->pts, s->end_display_time, text});
-    frame->SignalSemaSucceed();
-  }
+  ForEachCue(*decoder, 2, [&](const AVSubtitle& s) {
+    ASSERT_EQ(s.num_rects, 1u);
+    cues.push_back({s.pts, s.end_display_time, s.rects[0]->text ? s.rects[0]->text : ""});
+  });
   ASSERT_EQ(cues.size(), 2u);
   // ffprobe: packets at 122 and 722 ms lasting 500 and 250 ms.
   EXPECT_EQ(cues[0].pts, 122000);
@@ -89,15 +97,11 @@ TEST(DecodingThreaded, DvdSubtitlesArriveInAyuvAndLastUntilTheirStop) {
   ZePullEverything(*decoder);
   struct Cue { int64_t pts; uint32_t start, end; uint32_t fill, outline; };
   std::vector<Cue> cues;
-  for (int tries = 0; tries < 400 && cues.size() < 2; ++tries) {
-    CZeSubtitleFrame* frame = decoder->GetNextSubtitleFrame();
-    if (!frame) continue;
-    AVSubtitle* s = frame->GetSubtitle();
-    ASSERT_EQ(s->num_rects, 1u);
-    const uint32_t* palette = reinterpret_cast<const uint32_t*>(s->rects[0]->data[1]);
-    cues.push_back({s->pts, s->start_display_time, s->end_display_time, palette[1], palette[2]});
-    frame->SignalSemaSucceed();
-  }
+  ForEachCue(*decoder, 2, [&](const AVSubtitle& s) {
+    ASSERT_EQ(s.num_rects, 1u);
+    const uint32_t* palette = reinterpret_cast<const uint32_t*>(s.rects[0]->data[1]);
+    cues.push_back({s.pts, s.start_display_time, s.end_display_time, palette[1], palette[2]});
+  });
   ASSERT_EQ(cues.size(), 2u);
   const int64_t pts[] = {0, 1000000};
   const uint32_t ends[] = {500, 3000};
@@ -110,15 +114,10 @@ TEST(DecodingThreaded, DvdSubtitlesArriveInAyuvAndLastUntilTheirStop) {
   }
 }
 
-// Polls subtitles until count came (or many polls passed); gives each back.
+// The times of the next count subtitles (fewer when they do not come).
 std::vector<int64_t> PollSubtitles(CZeDecoder& decoder, size_t count) {
   std::vector<int64_t> times;
-  for (int tries = 0; tries < 400 && times.size() < count; ++tries) {
-    if (CZeSubtitleFrame* frame = decoder.GetNextSubtitleFrame()) {
-      times.push_back(frame->GetTimestamp());
-      frame->SignalSemaSucceed();
-    }
-  }
+  ForEachCue(decoder, count, [&](const AVSubtitle& s) { times.push_back(s.pts); });
   return times;
 }
 
