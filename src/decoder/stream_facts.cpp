@@ -18,6 +18,13 @@ namespace {
 // the first part of the file is taken as empty.
 constexpr int64_t kScanBytes = 64LL << 20;
 
+// Subtitle and data streams may start late in a film: only video and audio
+// keep the scan going, so most files are read for a moment only.
+bool awaited(const AVStream* stream) {
+  AVMediaType type = stream->codecpar->codec_type;
+  return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+}
+
 // File indexes of input's streams that deliver a packet with a payload within
 // the scanned part of the file.
 std::vector<bool> scanForPackets(const std::string& utf8Path) {
@@ -32,13 +39,14 @@ std::vector<bool> scanForPackets(const std::string& utf8Path) {
   std::vector<bool> seen(static_cast<size_t>(scan.StreamCount()), false);
   ZePacketPtr packet(av_packet_alloc());
   if (!packet) return {};
-  size_t missing = seen.size();
+  size_t missing = 0;
+  for (int f = 0; f < scan.StreamCount(); ++f) missing += awaited(scan.Stream(f));
   AVFormatContext* format = scan.Format();
   while (missing > 0 && av_read_frame(format, packet.get()) >= 0) {
     size_t index = static_cast<size_t>(packet->stream_index);
     if (index < seen.size() && packet->size > 0 && !seen[index]) {
       seen[index] = true;
-      --missing;
+      missing -= awaited(scan.Stream(packet->stream_index));
     }
     av_packet_unref(packet.get());
     if (format->pb && avio_tell(format->pb) > kScanBytes) break;

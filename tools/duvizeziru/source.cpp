@@ -79,6 +79,9 @@ std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& err
 
 bool ChooseMainAudio(CZeDecoder& d) {
   const int count = d.GetAudioStreamCount();
+  // One stream leaves nothing to choose; whether it gives sound shows in the
+  // conversion.
+  if (count == 1) return d.GetAudioStreamIndex() == 0;
   // Streams the container marks default first, each group in file order.
   std::vector<int> order;
   for (bool marked : {true, false})

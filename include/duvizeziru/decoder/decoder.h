@@ -142,12 +142,13 @@ public:
   // its Get...StreamName counts) as the default of its kind. False for an
   // index with no stream.
   bool IsStreamDefault(ZeStreamKind kind, int index);
-  // Whether the kind's stream number index delivers a packet within the
-  // first 64 MiB of the file, and FFmpeg found the stream's parameters (a
-  // track whose packets tell no sample rate or channels holds nothing). The
-  // first call reads the file through a reader of its own (this decoder's
-  // position and threads are untouched) and the answer is kept. Any thread;
-  // false for an index with no stream.
+  // Whether the kind's stream number index delivers a packet, and FFmpeg
+  // found the stream's parameters (a track whose packets tell no sample rate
+  // or channels holds nothing). The first call reads the file through a
+  // reader of its own (this decoder's position and threads are untouched)
+  // until every video and audio stream has shown a packet, or 64 MiB; a
+  // subtitle stream whose first packet comes later counts as empty. The
+  // answer is kept. Any thread; false for an index with no stream.
   bool StreamHasPackets(ZeStreamKind kind, int index);
 
 protected:
