@@ -46,5 +46,6 @@
 #include <duvizeziru/codecs/text_codec.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/api/decoder_api.h>
 #include <duvizeziru/api/availability.h>

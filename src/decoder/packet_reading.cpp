@@ -29,7 +29,7 @@ int CZeDecoder::ReadPacket() {
   }
   for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
     if (p->stream_index == m_streams[k].fileIndex) {
-      m_packetQueues[k].Put(p);
+      filePacket(static_cast<ZeStreamKind>(k), p);
       return k;
     }
   }
@@ -37,9 +37,30 @@ int CZeDecoder::ReadPacket() {
   return 3;
 }
 
+// A kind whose frames nobody takes stops taking packets: holding on to them
+// would grow without bound while the other kinds are read. What does not fit
+// is lost to that kind only; the reader reports it as filed all the same.
+void CZeDecoder::filePacket(ZeStreamKind kind, AVPacket* p) {
+  CZePacketQueue& queue = m_packetQueues[kind];
+  if (queue.HasRoomFor(p->size)) {
+    queue.Put(p);
+    m_packetsTurnedAway[kind] = false;
+    return;
+  }
+  if (!m_packetsTurnedAway[kind]) {
+    static const char* const kNames[] = {"video", "audio", "subtitle"};
+    LogMessage(ZE_LOG_WARNING,
+               "The %s packet queue is full (%d packets, %lld bytes): its frames are not being "
+               "taken, packets are dropped.",
+               kNames[kind], queue.Count(), static_cast<long long>(queue.Bytes()));
+    m_packetsTurnedAway[kind] = true;
+  }
+  ReleasePacket(p);
+}
+
 void CZeDecoder::ClearPacketQueue() {
-  for (CZeQueue& queue : m_packetQueues) {
-    while (void* item = queue.Get()) ReleasePacket(static_cast<AVPacket*>(item));
+  for (CZePacketQueue& queue : m_packetQueues) {
+    while (AVPacket* p = queue.Get()) ReleasePacket(p);
     queue.Clear();
   }
 }

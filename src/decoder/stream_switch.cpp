@@ -6,6 +6,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "decoder/decoder_threads.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
 #include "decoder/wide_text_writer.h"
@@ -37,16 +38,44 @@ const ZeWChar* CZeDecoder::GetSubtitleStreamName(int index) {
 
 bool CZeDecoder::SetVideoStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_VIDEO, index); }
 bool CZeDecoder::SetAudioStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_AUDIO, index); }
-
 bool CZeDecoder::SetSubtitleStreamIndex(int index) {
-  if (index >= 0) return setStreamIndex(ZE_STREAM_KIND_SUBTITLE, index);
-  ZeChosenStream& chosen = m_streams[ZE_STREAM_KIND_SUBTITLE];
+  return setStreamIndex(ZE_STREAM_KIND_SUBTITLE, index);
+}
+
+bool CZeDecoder::turnKindOff(ZeStreamKind kind) {
+  ZeChosenStream& chosen = m_streams[kind];
   if (chosen.fileIndex < 0) return true;
-  StopSubpDecoder();
+  stopKindDecoder(kind);
   CZeAutoLock lock(chosen.codecLock);
-  closeStreamDecoder(ZE_STREAM_KIND_SUBTITLE);
-  chooseFileIndex(ZE_STREAM_KIND_SUBTITLE, -1);
+  closeStreamDecoder(kind);
+  chooseFileIndex(kind, -1);
+  dropKindPackets(kind);
   return true;
+}
+
+void CZeDecoder::stopKindDecoder(ZeStreamKind kind) {
+  switch (kind) {
+    case ZE_STREAM_KIND_VIDEO:
+      stopKindThread(kind);
+      WaitForThreadExit();
+      break;
+    case ZE_STREAM_KIND_AUDIO:
+      stopKindThread(kind);
+      delete m_audioThread;
+      m_audioThread = nullptr;
+      break;
+    default: StopSubpDecoder(); break;
+  }
+}
+
+// Under the packet lock, so that a seek either comes before (and its flush
+// packet goes too) or after (and finds the kind off).
+void CZeDecoder::dropKindPackets(ZeStreamKind kind) {
+  CZeAutoLock lock(m_packetLock);
+  while (AVPacket* p = m_packetQueues[kind].Get()) ReleasePacket(p);
+  dropPendingPacket(kind);
+  m_seekPending[kind] = false;
+  m_packetsTurnedAway[kind] = false;
 }
 
 bool CZeDecoder::startKind(ZeStreamKind kind) {
@@ -58,6 +87,7 @@ bool CZeDecoder::startKind(ZeStreamKind kind) {
 }
 
 bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
+  if (index < 0) return turnKindOff(kind);
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
   ZeChosenStream& chosen = m_streams[kind];
   int f = ConvertStreamIndexToFileIndex(index, info.mediaType);

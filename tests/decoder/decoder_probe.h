@@ -47,7 +47,7 @@ public:
   using CZeDecoder::audioFrameDataEnough;
   using CZeDecoder::synWorkPos;
 
-  CZeQueue& PacketQueue(ZeStreamKind kind) { return m_packetQueues[kind]; }
+  CZePacketQueue& PacketQueue(ZeStreamKind kind) { return m_packetQueues[kind]; }
   AVPacket*& PendingPacket(ZeStreamKind kind) { return m_pendingPackets[kind]; }
   bool& AudioPendingReady() { return m_audioPendingReady; }
   AVPacket* FlushPacket() { return m_flushPacket; }

@@ -79,7 +79,7 @@ TEST_F(ZePacketReadingTest, PoolReusesPacketsInsteadOfGrowing) {
   for (int round = 0; round < 3; ++round) {
     for (int r = d->ReadPacket(); r >= 0; r = d->ReadPacket()) {
       // Hand every packet back at once, as a decoding thread would.
-      CZeQueue& queue = d->PacketQueue(static_cast<ZeStreamKind>(r == 3 ? 0 : r));
+      CZePacketQueue& queue = d->PacketQueue(static_cast<ZeStreamKind>(r == 3 ? 0 : r));
       while (void* p = queue.Get()) d->ReleasePacket(static_cast<AVPacket*>(p));
     }
     d->Seek(0);
@@ -183,7 +183,7 @@ namespace {
 TEST_F(ZePacketReadingTest, ThreadedReadersShareTheFile) {
   auto d = Open("decoder_avs.mkv");
   auto consume = [&d](ZeStreamKind kind, std::vector<int64_t>* seen) {
-    CZeQueue& queue = d->PacketQueue(kind);
+    CZePacketQueue& queue = d->PacketQueue(kind);
     for (;;) {
       auto* p = static_cast<AVPacket*>(queue.Get());
       if (!p) {

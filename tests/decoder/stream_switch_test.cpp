@@ -47,8 +47,8 @@ TEST_F(ZeStreamSwitchTest, IndexesWithoutAStreamAreRefused) {
   ZeLogCapture log;
   EXPECT_FALSE(d->SetAudioStreamIndex(5));
   EXPECT_EQ(log.Count("Failed to set Current audio stream(index: 5, count: 1).", ZE_LOG_ERROR), 1);
-  EXPECT_FALSE(d->SetVideoStreamIndex(-1));
-  EXPECT_EQ(log.Count("Failed to set Current video stream(index: -1, count: 2).", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(d->SetVideoStreamIndex(2));
+  EXPECT_EQ(log.Count("Failed to set Current video stream(index: 2, count: 2).", ZE_LOG_ERROR), 1);
   EXPECT_FALSE(d->SetSubtitleStreamIndex(0));
   EXPECT_EQ(log.Count("Failed to set Current subtitle stream(index: 0, count: 0).", ZE_LOG_ERROR), 1);
   EXPECT_EQ(d->GetAudioStreamFileIndex(), 1);
@@ -70,6 +70,36 @@ TEST_F(ZeStreamSwitchTest, SubtitlesTurnOnAndOff) {
   EXPECT_EQ(d->GetSubtitleStreamFileIndex(), -1);
   EXPECT_EQ(d->Context(2)->opaque, nullptr);
   EXPECT_EQ(ZeNarrow(d->GetSubtitleCodecName()), "");
+}
+
+// -1 turns video or audio off as it does subtitles: decoder closed, stream
+// discarded by the demuxer, nothing of it read; choosing it again reopens it.
+TEST_F(ZeStreamSwitchTest, VideoAndAudioTurnOffAndOnAgain) {
+  struct Case { ZeStreamKind kind; bool (CZeDecoder::*set)(int); };
+  for (Case c : {Case{ZE_STREAM_KIND_VIDEO, &CZeDecoder::SetVideoStreamIndex},
+                 Case{ZE_STREAM_KIND_AUDIO, &CZeDecoder::SetAudioStreamIndex}}) {
+    auto d = Open("decoder_avs.mkv");
+    int f = c.kind == ZE_STREAM_KIND_VIDEO ? d->GetVideoStreamFileIndex() : d->GetAudioStreamFileIndex();
+    ASSERT_GE(f, 0);
+    for (int i = 0; i < 8; ++i) d->ReadPacket();  // some of it already queued
+    EXPECT_TRUE(((*d).*c.set)(-1)) << c.kind;
+    EXPECT_TRUE(((*d).*c.set)(-1)) << c.kind;  // already off: nothing changes
+    EXPECT_FALSE(d->ChosenDecoderOpen(c.kind));
+    EXPECT_FALSE(avcodec_is_open(d->Context(f)));
+    EXPECT_EQ(d->Stream(f)->discard, AVDISCARD_ALL);
+    EXPECT_EQ(d->PacketQueue(c.kind).Count(), 0);
+    EXPECT_TRUE(d->IsvalidateMediaFile());  // the other kind is still there
+    int counts[4] = {};
+    for (int r = d->ReadPacket(); r >= 0; r = d->ReadPacket()) ++counts[r];
+    EXPECT_EQ(counts[c.kind], 0) << c.kind;
+    EXPECT_GT(counts[1 - c.kind], 0) << c.kind;
+    d->ClearPacketQueue();
+
+    ASSERT_TRUE(((*d).*c.set)(0)) << c.kind;
+    EXPECT_TRUE(d->ChosenDecoderOpen(c.kind));
+    EXPECT_EQ(d->Stream(f)->discard, AVDISCARD_DEFAULT);
+    EXPECT_EQ(d->Pool().FreeCount(), d->Pool().Capacity() - 1);
+  }
 }
 
 TEST_F(ZeStreamSwitchTest, AudioSwitchesBetweenFFmpegAndBuiltInDecoders) {

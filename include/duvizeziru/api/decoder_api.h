@@ -27,7 +27,8 @@ ZE_EXPORT int ZeGetUnknownStreamCount(IZeDecoderInterface* decoder);
 // The chosen stream of each kind among the streams of that kind (0 for a
 // null handle, as for a real first stream). Choosing reports nothing: a
 // refused choice is logged by the decoder and changes nothing. A negative
-// subtitle index turns subtitles off.
+// index (-1) turns that kind off: its thread stops and its packets are
+// dropped as they are read (IZeDecoderInterface::SetVideoStreamIndex).
 ZE_EXPORT int ZeGetVideoStreamIndex(IZeDecoderInterface* decoder);
 ZE_EXPORT void ZeSetVideoStreamIndex(int index, IZeDecoderInterface* decoder);
 ZE_EXPORT int ZeGetAudioStreamIndex(IZeDecoderInterface* decoder);

@@ -13,6 +13,7 @@
 #include <duvizeziru/core/thread.h>
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
+#include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/subtitle_frame.h>
@@ -236,7 +237,7 @@ protected:
   void changeRGBPalToYUVPal(AVSubtitle* subtitle);
 
   // Start or stop a kind's decoding thread; a successful stream switch
-  // starts its kind, turning subtitles off stops theirs. Always true.
+  // starts its kind, turning a kind off stops its thread. Always true.
   virtual bool StartVideoDecoder();
   virtual bool StartAudioDecoder();
   virtual bool StartSubpDecoder();
@@ -267,7 +268,10 @@ protected:
 
   // --- state shared with the decoding paths ---
   std::unique_ptr<CZeMediaInput> m_input;
-  CZeQueue m_packetQueues[ZE_STREAM_KIND_COUNT];
+  CZePacketQueue m_packetQueues[ZE_STREAM_KIND_COUNT];
+  // Set while a kind's full queue turns its packets away, so that is logged
+  // once per spell. Guarded by the packet lock.
+  bool m_packetsTurnedAway[ZE_STREAM_KIND_COUNT] = {};
   std::unique_ptr<CZePacketPool> m_packetPool;
   AVPacket* m_flushPacket = nullptr;
   std::atomic<bool> m_exitFlags[ZE_STREAM_KIND_COUNT] = {};
@@ -330,6 +334,13 @@ private:
   void closeAllDecoders();
   bool setStreamIndex(ZeStreamKind kind, int index);
   void restoreAfterFailedSwitch(ZeStreamKind kind, int previous);
+  // A negative index: no thread, no decoder, no packets for the kind.
+  bool turnKindOff(ZeStreamKind kind);
+  void stopKindDecoder(ZeStreamKind kind);
+  // Drops what was read for a kind just turned off, its thread stopped.
+  void dropKindPackets(ZeStreamKind kind);
+  // Files p in its kind's queue, or releases it when the queue is full.
+  void filePacket(ZeStreamKind kind, AVPacket* p);
   void chooseFileIndex(ZeStreamKind kind, int fileIndex);
   void setDiscardAll(int fileIndex, bool discardAll);
   bool startKind(ZeStreamKind kind);

@@ -36,8 +36,12 @@ public:
   virtual int GetAudioStreamIndex() = 0;
   virtual int GetSubtitleStreamIndex() = 0;
   // Chooses a stream and opens its decoder; false (and logged) when the index
-  // has no stream or its decoder does not open. A negative subtitle index
-  // turns subtitles off and gives true.
+  // has no stream or its decoder does not open. A negative index (-1) turns
+  // the kind off and gives true: its thread stops, its decoder closes, its
+  // frames stop coming (the getter returns null) and its packets are dropped
+  // as they are read. A host that does not take a kind's frames turns it off;
+  // otherwise the kind's queue of read packets fills to its bound and further
+  // packets of it are dropped (CZePacketQueue).
   virtual bool SetVideoStreamIndex(int index) = 0;
   virtual bool SetAudioStreamIndex(int index) = 0;
   virtual bool SetSubtitleStreamIndex(int index) = 0;
