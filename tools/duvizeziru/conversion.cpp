@@ -107,10 +107,15 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
       m_progress(options.progress, 0) {
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
-  m_videoIn = decoder.VideoStreamValidate();
-  m_audioIn = decoder.AudioStreamValidate();
   m_videoOut = video && video->getCodecInterlID() != 0;
   m_audioOut = audio && audio->getCodecInterlID() != 0;
+  m_sourceFrameDuration = decoder.GetVideoFrameDuration();
+  // What the output does not take is not decoded at all.
+  if (!m_videoOut) decoder.SetVideoStreamIndex(-1);
+  if (!m_audioOut) decoder.SetAudioStreamIndex(-1);
+  if (!options.burnSubtitles) decoder.SetSubtitleStreamIndex(-1);
+  m_videoIn = decoder.VideoStreamValidate();
+  m_audioIn = decoder.AudioStreamValidate();
   if (m_videoOut) {
     m_num = video->getUsedFramerateNum();
     m_den = video->getUsedFramerateDen();
@@ -123,7 +128,6 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
     m_silenceRate = audio->getUsedSamplerate();
     m_silenceChannels = audio->getUsedChannel();
   }
-  m_sourceFrameDuration = decoder.GetVideoFrameDuration();
   if (m_sourceFrameDuration <= 0) m_sourceFrameDuration = kUnits * m_num / m_den;
 }
 
@@ -133,9 +137,6 @@ Conversion::~Conversion() {
   if (m_subtitle) m_subtitle->SignalSemaSucceed();
 }
 
-// A kind the output does not take is still pulled and given straight back:
-// left alone, its decoding thread would stop at a full queue while the other
-// threads kept filing its packets, without bound, for the rest of the file.
 CZeVideoFrame* Conversion::fetchVideo() {
   if (m_videoEnded || !m_videoIn) return nullptr;
   CZeVideoFrame* f = m_decoder.GetNextVideoFrame();
