@@ -209,8 +209,9 @@ void Conversion::writeSilenceUntil(int64_t outputTime) {
   while (m_audioOutEnd < outputTime) {
     int64_t missing = (outputTime - m_audioOutEnd) * m_silenceRate / kUnits + 1;
     int samples = static_cast<int>(std::min<int64_t>(kSilenceBlock, missing));
-    if (m_silence.GetSampleRate() != m_silenceRate || m_silence.GetChannel() != m_silenceChannels)
-      m_silence.SetDecodeFormat(m_silenceRate, ZE_SAMPLE_FMT_S16, m_silenceChannels);
+    // The muxer converts the frame in place to its encoder's format: set
+    // ours again each time.
+    m_silence.SetDecodeFormat(m_silenceRate, ZE_SAMPLE_FMT_S16, m_silenceChannels);
     memset(m_silence.GetDataPointer(), 0, static_cast<size_t>(samples) * frameBytes);
     m_silence.SetDecodeDataSize(samples * frameBytes);
     m_silence.SetTimestamp(m_audioOutEnd);
