@@ -16,19 +16,7 @@ bool CZeAudioEncodeFrame::init(const AVCodecContext* encoder, int maxSamples,
   m_channels = encoder->ch_layout.nb_channels;
   m_bytesPerSample = av_get_bytes_per_sample(format);
   m_planar = av_sample_fmt_is_planar(format) != 0;
-  m_converter.reset();
-  if (inputFormat != format && inputFormat != av_get_packed_sample_fmt(format)) {
-    // Same rate and layout on both sides: a pure conversion of each sample.
-    SwrContext* converter = nullptr;
-    AVChannelLayout layout = {};  // FFmpeg 5.1 takes the layouts non-const
-    if (av_channel_layout_copy(&layout, &encoder->ch_layout) < 0) return false;
-    int made = swr_alloc_set_opts2(&converter, &layout, format, encoder->sample_rate, &layout,
-                                   inputFormat, encoder->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&layout);
-    if (made < 0) return false;
-    m_converter.reset(converter);
-    if (swr_init(converter) < 0) return false;
-  }
+  if (inputFormat != format && inputFormat != av_get_packed_sample_fmt(format)) return false;
   return m_channels > 0 && m_bytesPerSample > 0;
 }
 
@@ -65,11 +53,7 @@ AVFrame* CZeAudioEncodeFrame::fill(const uint8_t* interleaved, int samples, int6
   if (av_frame_make_writable(m_frame.get()) < 0) return nullptr;
   m_frame->nb_samples = samples;
   m_frame->pts = pts;
-  if (m_converter) {
-    const uint8_t* input[1] = {interleaved};
-    if (swr_convert(m_converter.get(), m_frame->extended_data, samples, input, samples) != samples)
-      return nullptr;
-  } else if (m_planar) {
+  if (m_planar) {
     deinterleaveBytes(interleaved, m_frame->extended_data, m_channels, samples, m_bytesPerSample);
   } else {
     memcpy(m_frame->data[0], interleaved,

@@ -1,9 +1,8 @@
 // The encoder input frame of an audio stream. The library keeps audio
 // interleaved; encoders that take only planar samples get them
-// de-interleaved here, and nowhere else. Encoders that refuse the profile's
-// sample format altogether (AAC, AC-3, Vorbis want float) get their own
-// format converted here too, sample by sample: the resampler would fold
-// three or more channels to stereo on the way.
+// de-interleaved here, and nowhere else. The samples arrive in the
+// encoder's own sample type (the resampler converted them): nothing here
+// changes a sample value.
 #pragma once
 
 #include <duvizeziru/core/object.h>
@@ -18,8 +17,8 @@ public:
 
   // Sizes the frame for an opened encoder: maxSamples per channel in the
   // encoder's sample format and layout, taking interleaved input in
-  // inputFormat (the encoder's format, its packed twin, or any other
-  // interleaved format). False when memory runs out or no conversion exists.
+  // inputFormat, which must be the encoder's format or its packed twin.
+  // False when memory runs out or inputFormat is another one.
   bool init(const AVCodecContext* encoder, int maxSamples, AVSampleFormat inputFormat);
 
   // Copies samples frames of interleaved input into the frame, stamped pts
@@ -29,7 +28,6 @@ public:
 
 private:
   ZeFramePtr m_frame;
-  ZeSwrContextPtr m_converter;  // only when the sample type changes
   int m_maxSamples = 0;
   int m_channels = 0;
   int m_bytesPerSample = 0;

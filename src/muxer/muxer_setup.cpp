@@ -246,10 +246,11 @@ bool CZeMuxerState::prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* 
   AVSampleFormat chosen = ZeChooseEncoderSampleFormat(codec, wanted, &packed);
   if (chosen == AV_SAMPLE_FMT_NONE) return false;
   encoder->sample_fmt = chosen;
-  // The accumulator keeps the profile's format when the encoder wants
-  // another sample type: the encode frame converts, so frames already in
-  // the profile's rate and channels skip the resampler.
-  m_audioWorkFormat = wanted != ZE_SAMPLE_FMT_NONE ? wanted : packed;
+  // Samples reach the accumulator already in the encoder's own type: a
+  // float decoder feeding a float encoder never passes through 16 bits, and
+  // the one conversion happens in the resampler with the rate and channels.
+  // The profile's format is the encoder's only where the encoder takes it.
+  m_audioWorkFormat = packed;
   return true;
 }
 

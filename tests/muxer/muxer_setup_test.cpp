@@ -395,9 +395,9 @@ TEST_F(ZeMuxerSetup, EncodersGetTheirOwnSampleFormats) {
   const Case cases[] = {
       {ZE_CODEC_MP2, ZE_MUXER_MP2, AV_SAMPLE_FMT_S16, ZE_SAMPLE_FMT_S16},     // takes ours
       {ZE_CODEC_MP3, ZE_MUXER_MP3, AV_SAMPLE_FMT_S16P, ZE_SAMPLE_FMT_S16},    // planar twin
-      // Their own, converted from ours as the samples go in.
-      {ZE_CODEC_AAC, ZE_MUXER_AAC, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_S16},
-      {ZE_CODEC_AC3, ZE_MUXER_AC3, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_S16},
+      // Their own: samples are converted to float once, never through 16 bits.
+      {ZE_CODEC_AAC, ZE_MUXER_AAC, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_FLT},
+      {ZE_CODEC_AC3, ZE_MUXER_AC3, AV_SAMPLE_FMT_FLTP, ZE_SAMPLE_FMT_FLT},
   };
   for (const Case& c : cases) {
     ZeTestAudio a;

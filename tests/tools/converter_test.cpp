@@ -307,7 +307,7 @@ TEST(Converter, InterruptFinishesAPlayableFile) {
 }
 
 // A film converted to an audio profile gives its sound alone, whole; the
-// pictures it does not need are decoded and dropped as they come.
+// pictures it does not need are not decoded.
 TEST(Converter, FilmToAudioProfileKeepsTheWholeSound) {
   std::string out = ZeTestOutputPath("film.mp3");
   CliRun r = cli("convert " + quote(ZeTestDataPath("demo-sample.mkv")) + " " + quote(out) +
@@ -382,5 +382,54 @@ TEST(Converter, HdToDvdHasNoSideBars) {
   EXPECT_EQ(width, 720);
   EXPECT_EQ(left, 0);
 }
+
+// Sound quieter than the smallest 16-bit step reaches encoders that take
+// float untouched: a -100 dBFS tone (a third of a 16-bit step) comes out at
+// its level instead of rounded to silence.
+struct QuietCase {
+  const char* sourceCodec;
+  const char* profile;
+  const char* extension;
+};
+
+class ConverterQuietSound : public ::testing::TestWithParam<QuietCase> {};
+
+double overallRmsDb(const std::string& path) {
+  std::string out = ZeRunCommand("ffmpeg -nostdin -v info -i " + quote(path) +
+                                 " -af astats=measure_perchannel=none:measure_overall=RMS_level"
+                                 " -f null - 2>&1 | grep 'RMS level dB' | tail -1");
+  size_t colon = out.find(':', out.find("RMS level dB"));
+  if (colon == std::string::npos) return NAN;
+  std::string value = out.substr(colon + 1);
+  return value.find("inf") != std::string::npos ? -INFINITY : std::stod(value);
+}
+
+TEST_P(ConverterQuietSound, KeepsSamplesBelowSixteenBitResolution) {
+  const QuietCase& c = GetParam();
+  // Cases run side by side: each makes its own source.
+  std::string name = std::string("quiet_") + c.sourceCodec + "_" + c.profile;
+  std::string source = ZeTestOutputPath(name + ".wav");
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i "
+               "'aevalsrc=0.00001*sin(2*PI*1000*t):s=48000:d=3' -ac 2 -c:a " +
+                   std::string(c.sourceCodec) + " " + quote(source),
+               &status);
+  ASSERT_EQ(status, 0);
+  std::string out = ZeTestOutputPath(name + c.extension);
+  CliRun r = cli("convert " + quote(source) + " " + quote(out) + " --profile " + c.profile +
+                 " --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  double in = overallRmsDb(source);
+  ASSERT_NEAR(in, -106.0, 1.0);
+  EXPECT_NEAR(overallRmsDb(out), in, 3.0) << c.profile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, ConverterQuietSound,
+                         ::testing::Values(QuietCase{"pcm_f32le", "mka", ".mka"},
+                                           QuietCase{"pcm_f32le", "ac3", ".ac3"},
+                                           QuietCase{"pcm_s24le", "mka", ".mka"}),
+                         [](const ::testing::TestParamInfo<QuietCase>& info) {
+                           return std::string(info.param.sourceCodec) + "_to_" + info.param.profile;
+                         });
 
 }  // namespace
