@@ -127,6 +127,11 @@ bool CZeDecoder::videoCodecTimeBase(ZeCodecTimeBase* tb) {
 }
 
 bool CZeDecoder::IsinterlaceEncoded() {
+  // H.264 counts two ticks a frame whether it is interlaced or not: the
+  // stream's field order decides where it states one.
+  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  if (c && c->field_order == AV_FIELD_PROGRESSIVE) return false;
+  if (c && c->field_order != AV_FIELD_UNKNOWN) return true;
   ZeCodecTimeBase tb;
   return videoCodecTimeBase(&tb) && tb.ticksPerFrame == 2;
 }

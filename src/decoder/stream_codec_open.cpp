@@ -80,6 +80,9 @@ bool CZeDecoder::setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c) {
     LogMessage(ZE_LOG_WARNING, "%s", route->openFailedMessage);
     return false;
   }
+  // The built-in audio decoders deliver 16-bit samples from the first frame
+  // on; the context says so before anything is decoded.
+  if (kind == ZE_STREAM_KIND_AUDIO) c->sample_fmt = AV_SAMPLE_FMT_S16;
   chosen.openFileIndex = f;
   return true;
 }

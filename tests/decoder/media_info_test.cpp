@@ -50,6 +50,10 @@ TEST_F(ZeMediaInfoTest, NtscMpeg2ReadsTheIntegerFrameRate) {
 TEST_F(ZeMediaInfoTest, H264CountsTwoTicksAFrame) {
   auto d = Open("decoder_h264_sar.mp4");
   ASSERT_EQ(d->getLastError(), 0u);
+  // Two ticks a frame, but the stream states it is progressive.
+  EXPECT_FALSE(d->IsinterlaceEncoded());
+  // Without a field order the tick rule decides.
+  d->Context(0)->field_order = AV_FIELD_UNKNOWN;
   EXPECT_TRUE(d->IsinterlaceEncoded());
   EXPECT_DOUBLE_EQ(d->GetVideoFrameRate(), 25.0);
   EXPECT_EQ(d->GetVideoFrameDuration(), 400000);
@@ -59,6 +63,32 @@ TEST_F(ZeMediaInfoTest, H264CountsTwoTicksAFrame) {
   EXPECT_EQ(d->GetVideoDisplayWidth(), 136);  // 16/15 x 128, truncated
   d->Context(0)->width = 720;
   EXPECT_EQ(d->GetVideoDisplayWidth(), 768);
+}
+
+// Clips made by the ffmpeg CLI, interlaced or not, read as their field order
+// says.
+TEST_F(ZeMediaInfoTest, InterlacingFollowsTheStatedFieldOrder) {
+  struct Case {
+    const char* name;
+    const char* codec;
+    bool interlaced;
+  } cases[] = {
+      {"progressive_h264.mkv", "-c:v libx264", false},
+      {"interlaced_h264.mkv", "-vf setfield=tff -c:v libx264 -x264-params interlaced=1:tff=1:pic-struct=1", true},
+      {"progressive_mpeg2.mkv", "-c:v mpeg2video", false},
+      {"interlaced_mpeg2.mkv", "-c:v mpeg2video -flags +ildct+ilme -top 1", true},
+  };
+  for (const Case& c : cases) {
+    std::string path = ZeTestOutputPath(std::string("field_order_") + c.name);
+    int status = 0;
+    ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=128x96:rate=25:duration=0.4 " +
+                     std::string(c.codec) + " '" + path + "'",
+                 &status);
+    ASSERT_EQ(status, 0) << c.name;
+    CZeDecoderProbe d(path);
+    ASSERT_EQ(d.getLastError(), 0u) << c.name;
+    EXPECT_EQ(d.IsinterlaceEncoded(), c.interlaced) << c.name;
+  }
 }
 
 TEST_F(ZeMediaInfoTest, LengthsCountFromTimeZeroOfTheFile) {
@@ -167,7 +197,8 @@ TEST_F(ZeMediaInfoTest, DescriptionOfBuiltInDecoders) {
            "\tVideo Display Resolution: 176x144\n\tVideo Bitrate: %dbps\n"
            "\tVideo Frame Rate: 29.97\n\tVideo Length: 1\n"
            "\tAudio Codec: Unknown\n\tAudio Sample rate: 48000\n\tAudio Sample channel: 1\n"
-           "\tAudio Bitrate: 96000bps\n\tAudio Sample format: fload\n\tNo Subp Stream Exist.",
+           // The built-in AC-3 decoder delivers 16-bit samples.
+           "\tAudio Bitrate: 96000bps\n\tAudio Sample format: signed 16 bits\n\tNo Subp Stream Exist.",
            static_cast<int>(video->bit_rate));
   EXPECT_EQ(ZeNarrow(d->getDecoderDescri()), expected);
 }
