@@ -47,5 +47,6 @@
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/decoder/packet_queue.h>
+#include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/api/decoder_api.h>
 #include <duvizeziru/api/availability.h>

@@ -14,6 +14,7 @@
 #include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/packet_queue.h>
+#include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/subtitle_frame.h>
@@ -151,6 +152,15 @@ public:
   // subtitle stream whose first packet comes later counts as empty. The
   // answer is kept. Any thread; false for an index with no stream.
   bool StreamHasPackets(ZeStreamKind kind, int index);
+  // The details of the kind's stream number index (counted as its
+  // Get...StreamName counts) into *details; false, leaving it alone, for an
+  // index with no stream. Reads only what opening found; any thread.
+  bool GetStreamDetails(ZeStreamKind kind, int index, ZeStreamDetails* details);
+  // Where decoded times count from, in 100 ns of the file's own clock: the
+  // earliest start of the chosen video and audio streams; 0 when unknown.
+  // The lengths above count from the file's zero: a length less this origin
+  // is how long the decoded streams last.
+  long long GetTimeOrigin();
 
 protected:
   // Every field at its initial value; opens nothing.
