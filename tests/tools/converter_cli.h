@@ -45,3 +45,14 @@ inline double ZeProbeNumber(const nlohmann::json& s, const char* key) {
   if (!s.contains(key)) return NAN;
   return s[key].is_string() ? std::stod(s[key].get<std::string>()) : s[key].get<double>();
 }
+
+// A fixture made now by the ffmpeg CLI from args (inputs, codecs) into the
+// test output folder; its path.
+inline std::string ZeMakeFixture(const std::string& name, const std::string& args) {
+  std::string path = ZeTestOutputPath(name);
+  int status = 0;
+  std::string out =
+      ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(path) + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  return path;
+}

@@ -22,15 +22,6 @@ namespace {
 
 const int kBeepRate = 8000;
 
-std::string makeSource(const std::string& name, const std::string& args) {
-  std::string path = ZeTestOutputPath(name);
-  int status = 0;
-  std::string out = ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(path) + " 2>&1",
-                                 &status);
-  EXPECT_EQ(status, 0) << out;
-  return path;
-}
-
 // Six seconds of black with one white picture at every whole second of the
 // file's time, and a beep at every whole second too; delay moves the start
 // of the audio (positive) or of the video (negative, a whole number of
@@ -46,7 +37,7 @@ std::string makeFlashAndBeep(const std::string& name, double delay) {
        << " -f lavfi -i \"sine=f=1000:sample_rate=48000:samples_per_frame=48:d=" << 6 - audioDelay
        << ",volume=6,volume=volume=0:enable='gte(mod(t+" << audioDelay
        << "\\,1)\\,0.04)'\" -c:v libx264 -g 25 -c:a pcm_s16le";
-  return makeSource(name, args.str());
+  return ZeMakeFixture(name, args.str());
 }
 
 double streamStart(const std::string& path, const char* stream) {
@@ -146,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 26 s of numbered pictures with one key frame every 10 s: the last group
 // of pictures starts at 20 s. Each test makes its own (tests run at once).
 std::string longGopSource(const std::string& name) {
-  return makeSource(name,
+  return ZeMakeFixture(name,
                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=26 -f lavfi -i "
                     "sine=sample_rate=48000:duration=26 -c:v libx264 -g 250 -keyint_min 250 "
                     "-sc_threshold 0 -c:a aac");

@@ -15,26 +15,62 @@ using nlohmann::json;
 
 namespace {
 
+std::string utf8(const std::u16string& s) { return ZeUtf16ToUtf8(s.c_str()); }
+
+// "num<sep>den", or null when the stream states no ratio.
+json ratio(int num, int den, const char* separator) {
+  if (num <= 0 || den <= 0) return nullptr;
+  return std::to_string(num) + separator + std::to_string(den);
+}
+
+json textOrNull(const std::u16string& s) { return s.empty() ? json(nullptr) : json(utf8(s)); }
+
+void addDetails(const StreamReport& s, json& j) {
+  const ZeStreamDetails& d = s.details;
+  j["language"] = textOrNull(d.language);
+  j["title"] = textOrNull(d.title);
+  j["default"] = d.isDefault;
+  j["codec_long"] = textOrNull(d.codecLongName);
+  if (s.type == "video") {
+    j["pixel_format"] = textOrNull(d.pixelFormat);
+    j["sample_aspect"] = ratio(d.sampleAspectNum, d.sampleAspectDen, ":");
+    j["display_aspect"] = ratio(d.displayAspectNum, d.displayAspectDen, ":");
+    j["frame_rate_ratio"] = ratio(d.frameRateNum, d.frameRateDen, "/");
+    j["rotation"] = d.rotation;
+  } else if (s.type == "audio") {
+    j["channel_layout"] = textOrNull(d.channelLayout);
+  }
+}
+
 json streamJson(const StreamReport& s) {
   json j = {{"index", s.index}, {"kind_index", s.kindIndex}, {"type", s.type},
             {"name", s.name},   {"codec", s.codec}};
+  json bitrate = s.bitrate > 0 ? json(s.bitrate) : json(nullptr);
   if (s.type == "video" && s.detailed) {
     j["width"] = s.width;
     j["height"] = s.height;
     j["display_width"] = s.displayWidth;
     j["frame_rate"] = s.frameRate;
     j["interlaced"] = s.interlaced;
-    j["bitrate"] = s.bitrate;
+    j["bitrate"] = bitrate;
     j["length_seconds"] = s.lengthSeconds;
   } else if (s.type == "audio" && s.detailed) {
     j["sample_rate"] = s.sampleRate;
     j["channels"] = s.channels;
     j["sample_format"] = s.sampleFormat;
-    j["bitrate"] = s.bitrate;
+    j["bitrate"] = bitrate;
     j["length_seconds"] = s.lengthSeconds;
   }
-  if (s.type != "unknown") j["chosen"] = s.chosen;
+  if (s.type != "unknown") {
+    j["chosen"] = s.chosen;
+    addDetails(s, j);
+  }
   return j;
+}
+
+void printBitrateAndLength(const StreamReport& s) {
+  if (s.bitrate > 0) printf(", %lld bps", s.bitrate);
+  printf(", %.2f s", s.lengthSeconds);
 }
 
 void printStream(const StreamReport& s) {
@@ -43,11 +79,13 @@ void printStream(const StreamReport& s) {
   if (!s.name.empty()) printf(" \"%s\"", s.name.c_str());
   if (!s.codec.empty()) printf(": %s", s.codec.c_str());
   if (s.type == "video" && s.detailed) {
-    printf(", %dx%d (shown %dx%d), %.3f fps%s, %d bps, %.2f s", s.width, s.height, s.displayWidth,
-           s.height, s.frameRate, s.interlaced ? ", interlaced" : "", s.bitrate, s.lengthSeconds);
+    printf(", %dx%d (shown %dx%d), %.3f fps%s", s.width, s.height, s.displayWidth, s.height,
+           s.frameRate, s.interlaced ? ", interlaced" : "");
+    if (s.details.rotation != 0) printf(", turned %d degrees", s.details.rotation);
+    printBitrateAndLength(s);
   } else if (s.type == "audio" && s.detailed) {
-    printf(", %d Hz, %d channels, %s, %d bps, %.2f s", s.sampleRate, s.channels,
-           s.sampleFormat.c_str(), s.bitrate, s.lengthSeconds);
+    printf(", %d Hz, %d channels, %s", s.sampleRate, s.channels, s.sampleFormat.c_str());
+    printBitrateAndLength(s);
   } else if (s.type != "unknown" && !s.detailed) {
     printf(" (no decoder)");
   }
@@ -67,7 +105,9 @@ int CmdInfo(CommandContext& c) {
 
   ChooseMainAudio(*decoder);  // "chosen" shows what convert takes
   std::vector<StreamReport> streams = CollectStreams(*decoder);
-  double length = decoder->GetFileLength() / 1e7;
+  // From the start of the streams: a transport stream's clock starts at 1.4 s.
+  double length = (decoder->GetFileLength() - decoder->GetTimeOrigin()) / 1e7;
+  if (length < 0) length = 0;
   DpgHeader dpg;
   bool isDpg = ReadDpgHeader(path, dpg);
   if (isDpg && dpg.framesPerSecond > 0) length = dpg.frames / dpg.framesPerSecond;

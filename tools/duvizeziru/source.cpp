@@ -20,8 +20,6 @@ void readVideo(CZeDecoder& d, StreamReport& r) {
   long long duration = d.GetVideoFrameDuration();
   r.frameRate = duration > 0 ? 1e7 / duration : d.GetVideoFrameRate();
   r.interlaced = d.IsinterlaceEncoded();
-  r.bitrate = d.GetVideoBitrate();
-  r.lengthSeconds = d.GetVideoLength() / 1e7;
 }
 
 void readAudio(CZeDecoder& d, StreamReport& r) {
@@ -29,11 +27,10 @@ void readAudio(CZeDecoder& d, StreamReport& r) {
   r.sampleRate = d.GetAudioSampleRate();
   r.channels = d.GetAudioSampleChannel();
   r.sampleFormat = SampleFormatName(d.GetAudioSampleFormat());
-  r.bitrate = d.GetAudioBitrate();
-  r.lengthSeconds = d.GetAudioLength() / 1e7;
 }
 
 struct KindOps {
+  ZeStreamKind id;
   const char* type;
   int (CZeDecoder::*count)();
   const ZeWChar* (CZeDecoder::*name)(int);
@@ -46,13 +43,13 @@ struct KindOps {
 void readSubtitle(CZeDecoder& d, StreamReport& r) { r.codec = text(d.GetSubtitleCodecName()); }
 
 const KindOps kKinds[] = {
-    {"video", &CZeDecoder::GetVideoStreamCount, &CZeDecoder::GetVideoStreamName,
+    {ZE_STREAM_KIND_VIDEO, "video", &CZeDecoder::GetVideoStreamCount, &CZeDecoder::GetVideoStreamName,
      &CZeDecoder::GetVideoStreamIndex, &CZeDecoder::GetVideoStreamFileIndex,
      &CZeDecoder::SetVideoStreamIndex, readVideo},
-    {"audio", &CZeDecoder::GetAudioStreamCount, &CZeDecoder::GetAudioStreamName,
+    {ZE_STREAM_KIND_AUDIO, "audio", &CZeDecoder::GetAudioStreamCount, &CZeDecoder::GetAudioStreamName,
      &CZeDecoder::GetAudioStreamIndex, &CZeDecoder::GetAudioStreamFileIndex,
      &CZeDecoder::SetAudioStreamIndex, readAudio},
-    {"subtitle", &CZeDecoder::GetSubtitleStreamCount, &CZeDecoder::GetSubtitleStreamName,
+    {ZE_STREAM_KIND_SUBTITLE, "subtitle", &CZeDecoder::GetSubtitleStreamCount, &CZeDecoder::GetSubtitleStreamName,
      &CZeDecoder::GetSubtitleStreamIndex, &CZeDecoder::GetSubtitleStreamFileIndex,
      &CZeDecoder::SetSubtitleStreamIndex, readSubtitle},
 };
@@ -123,6 +120,10 @@ std::vector<StreamReport> CollectStreams(CZeDecoder& d) {
       r.kindIndex = i;
       r.name = text((d.*kind.name)(i));
       r.chosen = i == original;
+      if (d.GetStreamDetails(kind.id, i, &r.details)) {
+        r.bitrate = r.details.bitRate;
+        r.lengthSeconds = r.details.length / 1e7;
+      }
       if ((d.*kind.choose)(i) && (d.*kind.chosenIndex)() == i) {
         r.index = (d.*kind.fileIndex)();
         r.detailed = true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <duvizeziru/decoder/stream_details.h>
+
 #include "profile_builder.h"
 
 class CZeDecoder;
@@ -32,9 +34,10 @@ struct StreamReport {
   bool interlaced = false;
   int sampleRate = 0, channels = 0;
   std::string sampleFormat;
-  int bitrate = 0;
-  double lengthSeconds = 0;
+  long long bitrate = 0;       // the stream's own; 0 when the file tells none
+  double lengthSeconds = 0;    // from the stream's own start
   bool chosen = false;
+  ZeStreamDetails details;     // what the container tells, read for every stream
 };
 
 // Every stream of the file with its facts. Each stream is chosen in turn to
