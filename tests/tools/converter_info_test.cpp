@@ -1,8 +1,9 @@
 // What `info` reports of ordinary files: per-stream facts from the container
 // and parameters, lengths from the streams' own start, interlacing by field
-// order, samples as delivered.
+// order, samples as delivered; and progress that ends at 100%.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "support/test_paths.h"
@@ -76,5 +77,50 @@ TEST(ConverterInfo, RotationOfAPhoneClip) {
   std::string phone = ZeMakeFixture("info_phone.mp4", "-i " + ZeQuote(plain) + " -c copy -metadata:s:v:0 rotate=270");
   EXPECT_EQ(streamOf(info(phone), "video").value("rotation", -1), 90);
 }
+
+// Transport and program streams start their clocks after 0: lengths count
+// from the streams' start, and progress reaches 100%.
+struct LengthCase {
+  const char* name;
+  const char* format;
+};
+
+class ConverterLengths : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(ConverterLengths, LengthsWithoutTheStartAndProgressToTheEnd) {
+  const LengthCase& c = GetParam();
+  std::string path = ZeMakeFixture(std::string("length_") + c.name,
+                                "-f lavfi -i testsrc=size=160x120:rate=25:duration=20 -f lavfi -i "
+                                "sine=sample_rate=48000:duration=20 -c:v mpeg2video -c:a mp2 -f " +
+                                    std::string(c.format));
+  json j = info(path);
+  EXPECT_NEAR(j.value("length_seconds", 0.0), 20.0, 0.05) << j.dump();
+  EXPECT_NEAR(streamOf(j, "video").value("length_seconds", 0.0), 20.0, 0.05);
+  EXPECT_NEAR(streamOf(j, "audio").value("length_seconds", 0.0), 20.0, 0.05);
+
+  std::string out = ZeTestOutputPath(std::string("length_") + c.name + ".mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(path) + " " + ZeQuote(out) +
+                              " --profile mp4-h264-aac --progress json");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The last event that tells the figures.
+  json last;
+  std::istringstream lines(r.output);
+  for (std::string line; std::getline(lines, line);) {
+    json event = json::parse(line, nullptr, false);
+    if (!event.is_discarded() && event.contains("seconds_total")) last = event;
+  }
+  ASSERT_TRUE(last.is_object()) << r.output;
+  EXPECT_NEAR(last.value("seconds_total", 0.0), 20.0, 0.05) << last.dump();
+  if (last.contains("percent")) {
+    EXPECT_GE(last.value("percent", 0.0), 99.95) << last.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ConverterLengths,
+                         ::testing::Values(LengthCase{"ts", "mpegts"}, LengthCase{"ps", "vob"},
+                                           LengthCase{"mkv", "matroska"}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -62,6 +62,7 @@ private:
     return m_t0 + static_cast<int64_t>(static_cast<__int128>(k) * m_num * kUnits / m_den);
   }
   double doneSeconds() const;
+  int64_t sourceEnd();
 
   CZeDecoder& m_decoder;
   CZeMuxer& m_muxer;
@@ -303,6 +304,24 @@ void Conversion::processAudio(CZeAudioFrame* frame) {
   if (!m_videoOut) m_progress.update(doneSeconds(), 0);
 }
 
+// Where the output will end, in decoded time, by the rule finish() applies.
+// The library's lengths count from the file's zero, its times from the
+// origin: a transport stream's clock starts at 1.4 s, a program stream's a
+// little after 0.
+int64_t Conversion::sourceEnd() {
+  int64_t origin = m_decoder.GetTimeOrigin();
+  int64_t video = m_videoOut ? m_decoder.GetVideoLength() - origin : 0;
+  int64_t audio = m_audioOut ? m_decoder.GetAudioLength() - origin : 0;
+  if (video <= 0 && audio <= 0) return m_decoder.GetFileLength() - origin;
+  // A stream's length may leave out its last picture: audio runs on past the
+  // pictures only when it lasts more than that picture and one more.
+  int64_t frame = kUnits * m_num / m_den;
+  if (audio > video + 2 * frame || !m_videoOut) return audio;
+  // Pictures fill whole slots: those the video covers at least half of.
+  int64_t slots = (video - m_t0 + frame / 2) * m_den / (kUnits * m_num);
+  return slots > 0 ? slotTime(slots) : video;
+}
+
 double Conversion::doneSeconds() const {
   if (m_videoOut) return static_cast<double>(slotTime(m_written) - m_t0) / kUnits;
   return static_cast<double>(m_audioOutEnd) / kUnits;
@@ -356,9 +375,9 @@ ConversionResult Conversion::run() {
     m_t0 = v == ZE_NOPTS_VALUE ? (a == ZE_NOPTS_VALUE ? 0 : a) : (a == ZE_NOPTS_VALUE ? v : std::min(v, a));
   }
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
-  double total = m_options.durationSeconds >= 0
-                     ? m_options.durationSeconds
-                     : static_cast<double>(m_decoder.GetFileLength() - m_t0) / kUnits;
+  double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
+  if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))
+    total = m_options.durationSeconds;
   m_progress = ProgressReporter(m_options.progress, total);
 
   while (!g_stopConversion.load()) {
