@@ -12,6 +12,7 @@
 #include <duvizeziru/decoder/decoder.h>
 
 #include "decoder/time_origin.h"
+#include "support/dvd_subtitles.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -122,6 +123,34 @@ TEST(ZeTimeOriginSubtitles, ThreadedEarlySubtitleKeepsItsOffsetAndMovesNothing) 
     s->SignalSemaSucceed();
   }
   EXPECT_NEAR(later, 2 * kSecond, kSecond / 100);
+}
+
+// The first subtitle shown at this file time, in decoded time; -1 for none.
+int64_t firstSubtitleStart(CZeDecoder& d) {
+  for (int tries = 0; tries < 400; ++tries) {
+    if (CZeSubtitleFrame* s = d.GetNextSubtitleFrame()) {
+      int64_t start = s->GetDisplayStartTime();
+      s->SignalSemaSucceed();
+      return start;
+    }
+    if (CZeVideoFrame* v = d.GetNextVideoFrame()) v->SignalSemaSucceed();
+  }
+  return -1;
+}
+
+// DVD subtitles whose first cue comes a second after the pictures start are
+// shown a second in, in a Matroska file and in a DVD program stream.
+TEST(ZeTimeOriginSubtitles, ThreadedDvdSubtitlesStartAtTheirCue) {
+  std::string base = ZeTestOutputPath("origin_dvdsub");
+  ASSERT_TRUE(ZeWriteVobSub(base, {{1.0, 2.0}, {3.0, 4.0}}));
+  for (const char* name : {"origin_dvdsub.mkv", "origin_dvdsub.vob"}) {
+    std::string path = makeFile(name, "-f lavfi -i testsrc=size=720x480:rate=25:duration=5 -i '" +
+                                          base + ".idx' -map 0:v -map 1:s -c:v mpeg2video -c:s copy");
+    auto d = open(path);
+    ASSERT_TRUE(d->SetSubtitleStreamIndex(0)) << name;
+    ASSERT_TRUE(d->StartDecoder());
+    EXPECT_NEAR(firstSubtitleStart(*d), kSecond, kSecond / 50) << name;
+  }
 }
 
 struct SeekCase {
