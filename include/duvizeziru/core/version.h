@@ -16,4 +16,9 @@ ZE_EXTERN_C_BEGIN
 // null; any thread may call it, before ZeInitialiduVizezIru too.
 ZE_EXPORT const char* ZeGetVersionString(void);
 
+// The FFmpeg the library runs on, as loaded: "FFmpeg 5.1.x (libavformat
+// 59.27.100, libavcodec ..., libavutil ..., libswscale ..., libswresample
+// ...)". Static text, never null; any thread may call it.
+ZE_EXPORT const char* ZeGetFFmpegVersionString(void);
+
 ZE_EXTERN_C_END
