@@ -192,4 +192,170 @@ TEST(ConverterExtensions, RefusesWhatTheContainerDoesNotTake) {
   EXPECT_EQ(formatOf(vob), "mpeg");
 }
 
+TEST(ConverterConventions, EveryCommandHasHelpAndTheVersionNamesFFmpeg) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> options;  // some of the options its help lists
+  };
+  const Case cases[] = {
+      {"convert", {"--profile NAME", "--profile-blob", "--start", "--progress", "--size"}},
+      {"batch", {"--output-dir", "--jobs", "--progress", "--quality"}},
+      {"snapshot", {"--at"}},
+      {"info", {"--json"}},
+      {"formats", {"--json"}},
+      {"profiles", {"--json"}},
+      {"profile", {"save", "show"}},
+      {"decode", {}},
+  };
+  for (const Case& c : cases) {
+    for (const char* flag : {"--help", "-h"}) {
+      CliResult r = converter(std::string(c.command) + " " + flag);
+      EXPECT_EQ(r.status, 0) << c.command << " " << flag << "\n" << r.err;
+      EXPECT_EQ(r.out.rfind(std::string("usage: duvizeziru ") + c.command, 0), 0u) << r.out;
+      for (const std::string& option : c.options) EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+  }
+  CliResult overview = converter("--help");
+  EXPECT_EQ(overview.status, 0);
+  for (const Case& c : cases) EXPECT_NE(overview.out.find(c.command), std::string::npos) << c.command;
+
+  // The FFmpeg the program runs on, as the ffmpeg CLI of this machine reports
+  // it ("libavcodec     59. 37.100 / 59. 37.100": built with / running).
+  std::string ffmpeg = ZeRunCommand("ffmpeg -version | grep '^libavcodec' | tr -d ' '");
+  ASSERT_NE(ffmpeg.find('/'), std::string::npos) << ffmpeg;
+  std::string running = ffmpeg.substr(ffmpeg.find('/') + 1);
+  running = running.substr(0, running.find('\n'));
+  CliResult version = converter("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("libduvizeziru 0."), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("libavcodec " + running), std::string::npos) << version.out << " vs " << running;
+}
+
+TEST(ConverterConventions, UsageErrorsExitTwoAndRunFailuresOne) {
+  std::string blob = ZeTestOutputPath("conventions.profile");
+  ASSERT_EQ(converter("profile save mp4-h264-aac " + quote(blob)).status, 0);
+  std::string out = ZeTestOutputPath("status.mp4");
+  std::string in = quote(clip());
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--no-such-global convert " + in + " " + quote(out), 2, "unknown option --no-such-global"},
+      {"transmogrify " + in, 2, "unknown command 'transmogrify'"},
+      {"convert " + in + " " + quote(out) + " --no-such-option", 2, "unknown option --no-such-option"},
+      {"convert " + in + " " + quote(out) + " --profile no-such", 2, "unknown profile 'no-such'"},
+      {"convert " + in + " " + quote(out) + " --profile mp4-h264-aac --profile-blob " + quote(blob), 2,
+       "not both"},
+      {"convert " + in + " " + quote(out) + " --progress loud", 2, "--progress is one of"},
+      {"convert " + quote(ZeTestOutputPath("missing.mkv")) + " " + quote(out), 1,
+       "cannot read '" + ZeTestOutputPath("missing.mkv") + "': no such file or directory"},
+      {"convert " + in + " " + quote(out) + " --start 50", 1, "before the start time 50.00 s"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = converter(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_FALSE(exists(out)) << c.args;
+  }
+}
+
+// A damaged input is told in one sentence; the library's own text follows
+// only with -v.
+TEST(ConverterConventions, LibraryErrorsFollowThePlainSentenceWithVerbose) {
+  std::string damaged = ZeTestOutputPath("damaged.mp4");
+  {
+    std::ofstream f(damaged, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 7919) & 0xFF));
+  }
+  std::string sentence = "duvizeziru: cannot read '" + damaged + "': the file is damaged or not a media file\n";
+  CliResult plain = converter("convert " + quote(damaged) + " " + quote(ZeTestOutputPath("d.mp4")));
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.err, sentence);
+  CliResult verbose = converter("-v convert " + quote(damaged) + " " + quote(ZeTestOutputPath("d.mp4")));
+  EXPECT_EQ(verbose.status, 1);
+  size_t at = verbose.err.find(sentence);
+  ASSERT_NE(at, std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("library error: ", at + sentence.size()), std::string::npos) << verbose.err;
+}
+
+std::vector<json> jsonLines(const std::string& text) {
+  std::vector<json> events;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    events.push_back(json::parse(line, nullptr, false));
+    EXPECT_FALSE(events.back().is_discarded()) << "not JSON: " << line;
+  }
+  return events;
+}
+
+// JSON progress on standard output: start first, done last, progress between;
+// also when the run fails before anything is converted.
+TEST(ConverterConventions, JsonEventsStartFirstAndAlwaysEndWithDone) {
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string extra;
+    int status;
+    std::string profile;  // in the start event; "" for null
+    std::string error;    // in the done event
+  };
+  const Case cases[] = {
+      {clip(), ZeTestOutputPath("events.mkv"), "", 0, "mkv-h264-aac", ""},
+      {ZeTestOutputPath("absent.mkv"), ZeTestOutputPath("events_absent.mp4"), "", 1, "mp4-h264-aac",
+       "cannot read"},
+      {clip(), ZeTestOutputPath("events_late.mp4"), "--start 50", 1, "mp4-h264-aac", "before the start time"},
+      {clip(), ZeTestOutputPath("events.xyz"), "", 2, "", "no profile writes .xyz files"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = converter("convert " + quote(c.input) + " " + quote(c.output) + " " + c.extra +
+                            " --progress json");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.find('{'), std::string::npos) << "no JSON on standard error: " << r.err;
+    std::vector<json> events = jsonLines(r.out);
+    ASSERT_GE(events.size(), 2u) << r.out;
+    const json& start = events.front();
+    EXPECT_EQ(start.value("event", ""), "start");
+    EXPECT_EQ(start.value("input", ""), c.input);
+    EXPECT_EQ(start.value("output", ""), c.output);
+    EXPECT_EQ(start["profile"], c.profile.empty() ? json() : json(c.profile));
+    const json& done = events.back();
+    EXPECT_EQ(done.value("event", ""), "done");
+    EXPECT_EQ(done.value("ok", !c.status), c.status == 0);
+    EXPECT_EQ(done.value("exit_status", -1), c.status);
+    if (c.status == 0) {
+      EXPECT_FALSE(done.contains("error"));
+      EXPECT_EQ(done.value("frames", 0), 25);
+    } else {
+      EXPECT_NE(done.value("error", "").find(c.error), std::string::npos) << done.dump();
+    }
+    for (size_t i = 1; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].value("event", ""), "progress");
+  }
+}
+
+// SIGTERM stops a run as Ctrl-C does: the output is finished and playable,
+// and the exit status is 128 + 15.
+TEST(ConverterConventions, TermFinishesAPlayableFileAndExits143) {
+  std::string source = ZeTestOutputPath("term_source.mkv");
+  int status = 0;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
+               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2 " + quote(source), &status);
+  ASSERT_EQ(status, 0);
+  std::string out = ZeTestOutputPath("terminated.mkv");
+  std::string output = ZeRunCommand("( " + program() + " convert " + quote(source) + " " + quote(out) +
+                                        " --progress json & pid=$!; sleep 1.5; kill -TERM $pid; "
+                                        "wait $pid; echo \"exit=$?\" ) 2>/dev/null",
+                                    &status);
+  EXPECT_NE(output.find("exit=143"), std::string::npos) << output;
+  EXPECT_NE(output.find("\"exit_status\":143"), std::string::npos) << output;
+  json facts = probe(out);
+  ASSERT_TRUE(facts.contains("streams")) << output;
+  EXPECT_EQ(probeCodecs(out), "h264,aac");
+  double seconds = std::stod(facts["format"].value("duration", "0"));
+  EXPECT_GT(seconds, 0.0);
+  EXPECT_LT(seconds, 60.0) << "stopped before the end";
+}
+
 }  // namespace

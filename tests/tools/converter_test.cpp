@@ -211,7 +211,8 @@ TEST(Converter, ClearErrorsAndNoHalfWrittenFiles) {
   const Case cases[] = {
       {"convert " + source + " " + ZeTestOutputPath("x.mp4") + " --profile no-such", 2,
        "unknown profile 'no-such'; profiles: mp4-h264-aac", ""},
-      {"convert /nonexistent.mp4 " + ZeTestOutputPath("y.mp4"), 1, "cannot open as a media file", ""},
+      {"convert /nonexistent.mp4 " + ZeTestOutputPath("y.mp4"), 1,
+       "cannot read '/nonexistent.mp4': no such file or directory", ""},
       {"convert " + source + " " + unwritable, 1, "cannot write /nonexistent-folder/out.mp4", unwritable},
       {"convert " + audioOnly + " " + ZeTestOutputPath("z.mp4"), 1, "audio profiles: ", ""},
       {"convert " + source + " " + ZeTestOutputPath("w.mpg") + " --profile dvd-ntsc --size 640x360", 2,

@@ -187,7 +187,7 @@ TEST(ConverterSeek, StartPastTheEndFailsClearly) {
   ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
                               " --profile mp4-h264-aac --start 40 --progress none");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("nothing to convert after the start time"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("before the start time 40.00 s"), std::string::npos) << r.output;
   struct stat st;
   EXPECT_NE(stat(out.c_str(), &st), 0) << "no output is left";
 }

@@ -102,7 +102,7 @@ int CmdBatch(CommandContext& c) {
 
   const std::vector<std::string>& inputs = o.positional();
   std::vector<PlannedJob> planned = planJobs(inputs, distinctOutputs(dir, inputs, ext), policy);
-  if (g_stopConversion.load()) return Fail(kExitInterrupted, "interrupted before any conversion started");
+  if (g_stopConversion.load()) return Fail(InterruptedStatus(), "interrupted before any conversion started");
   std::vector<BatchJob> list;
   for (const PlannedJob& p : planned)
     if (p.plan == JobPlan::Run) list.push_back(p.job);

@@ -61,7 +61,7 @@ int CmdSnapshot(CommandContext& c) {
   if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
   OutputTarget target(output);
   if (!target.admit({input}, policy, error))
-    return Fail(g_stopConversion.load() ? kExitInterrupted : kExitFailed, error);
+    return Fail(g_stopConversion.load() ? InterruptedStatus() : kExitFailed, error);
   std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
   if (!decoder->VideoStreamValidate()) return Fail(kExitFailed, input + " has no video stream");

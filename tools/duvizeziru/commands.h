@@ -3,8 +3,9 @@
 
 #include <string>
 
-// Exit statuses: 0 done, 1 failed, 2 bad command line, 130 interrupted.
-enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130 };
+// Exit statuses: 0 done, 1 failed, 2 bad command line; a run stopped by a
+// signal exits 128 + its number (130 Ctrl-C, 143 SIGTERM).
+enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
 struct CommandContext {
   int argc;
@@ -25,5 +26,9 @@ int CmdDecode(CommandContext& c);
 int CmdProfiles(CommandContext& c);
 int CmdProfile(CommandContext& c);
 
-// Prints "duvizeziru: message" on stderr and returns status.
+// Prints "duvizeziru: message" on stderr (with -v, the library's errors
+// after it) and returns status.
 int Fail(int status, const std::string& message);
+
+// The exit status of a run the user stopped: 128 + the signal's number.
+int InterruptedStatus();

@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-// indent < 0: one line.
-inline std::string JsonText(const nlohmann::json& value, int indent = -1) {
-  return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+// indent < 0: one line. Json: nlohmann::json or nlohmann::ordered_json.
+template <class Json>
+std::string JsonText(const Json& value, int indent = -1) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }

@@ -3,111 +3,121 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 
 #include <duvizeziru/core/lifecycle.h>
-#include <duvizeziru/core/log.h>
 
 #include "catalogue.h"
 #include "commands.h"
 #include "conversion.h"
+#include "help.h"
+#include "library_log.h"
 
 namespace {
 
-bool g_verbose = false;
+std::atomic<int> g_stopSignal{0};
 
-// Library messages: errors always, warnings and information with -v.
-void logSink(int level, const char* message, void*) {
-  if (level != ZE_LOG_ERROR && !g_verbose) return;
-  const char* kind = level == ZE_LOG_ERROR ? "error" : level == ZE_LOG_WARNING ? "warning" : "info";
-  fprintf(stderr, "duvizeziru: library %s: %s\n", kind, message);
-}
-
-// The first Ctrl-C finishes the output cleanly; a second one ends at once.
-void onInterrupt(int) {
+// The first Ctrl-C (or SIGTERM) finishes the output cleanly; a second one
+// ends at once.
+void onStopSignal(int signalNumber) {
+  g_stopSignal.store(signalNumber);
   g_stopConversion.store(true);
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
 }
 
-int usage(FILE* out) {
-  fprintf(out,
-          "usage: duvizeziru [-v] [--catalogue FILE] COMMAND [ARGS]\n"
-          "\n"
-          "commands:\n"
-          "  info FILE [--json]                   streams, codecs, sizes, rates, lengths\n"
-          "  convert IN OUT [OPTIONS]             convert one file (see below)\n"
-          "  batch --profile NAME --output-dir DIR [--jobs N] [OPTIONS] IN...\n"
-          "                                       convert many files, N at a time\n"
-          "  snapshot IN OUT.png [--at SECONDS]   save one picture as PNG\n"
-          "  decode IN                            decode every chosen stream, report counts and speed\n"
-          "  profiles [--json]                    the output profiles\n"
-          "  profile save NAME FILE               store a profile as a blob\n"
-          "  profile show FILE [--json]           what a profile blob holds\n"
-          "  formats                              the input file types\n"
-          "\n"
-          "convert options:\n"
-          "  --profile NAME | --profile-blob FILE   output profile (default mp4-h264-aac)\n"
-          "  --size WxH  --bitrate BPS  --audio-bitrate BPS\n"
-          "  --quality highest|high|normal|low|lowest  --frame-rate FPS\n"
-          "  --audio-stream N  --subtitle-stream N  (N counts the streams of that kind from 0)\n"
-          "  --burn-subtitles  --deinterlace  --start SECONDS  --duration SECONDS\n"
-          "  --progress bar|json|none\n"
-          "  -y, --overwrite | -n, --no-overwrite   replace an existing output, or never\n"
-          "                                       (also for batch and snapshot)\n");
-  return out == stdout ? kExitOk : kExitUsage;
+// `COMMAND --help` (or -h) anywhere before `--`.
+bool asksForHelp(const CommandContext& c) {
+  for (int i = c.first; i < c.argc; ++i) {
+    std::string arg = c.argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
+int dispatch(const std::string& command, CommandContext& context) {
+  if (command == "formats") return CmdFormats(context);
+  if (command == "info") return CmdInfo(context);
+  if (command == "convert") return CmdConvert(context);
+  if (command == "batch") return CmdBatch(context);
+  if (command == "snapshot") return CmdSnapshot(context);
+  if (command == "decode") return CmdDecode(context);
+  if (command == "profiles") return CmdProfiles(context);
+  if (command == "profile") return CmdProfile(context);
+  fprintf(stderr, "duvizeziru: unknown command '%s'\n", command.c_str());
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+// `help` alone or `help COMMAND`.
+int help(const CommandContext& context) {
+  if (context.first >= context.argc) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (PrintCommandHelp(context.argv[context.first], stdout)) return kExitOk;
+  return Fail(kExitUsage, std::string("unknown command '") + context.argv[context.first] + "'");
 }
 
 }  // namespace
 
 int Fail(int status, const std::string& message) {
   fprintf(stderr, "duvizeziru: %s\n", message.c_str());
+  FlushLibraryErrors();
   return status;
+}
+
+int InterruptedStatus() {
+  int signalNumber = g_stopSignal.load();
+  return 128 + (signalNumber ? signalNumber : SIGINT);
 }
 
 int main(int argc, char** argv) {
   CommandContext context{argc, argv, 1, argv[0], ""};
+  bool verbose = false;
   while (context.first < argc && argv[context.first][0] == '-') {
     std::string arg = argv[context.first];
     if (arg == "-v" || arg == "--verbose") {
-      g_verbose = true;
+      verbose = true;
+    } else if (arg == "--catalogue" && context.first + 1 < argc) {
+      context.cataloguePath = argv[++context.first];
+    } else if (arg == "-h" || arg == "--help") {
+      PrintUsage(stdout);
+      return kExitOk;
+    } else if (arg == "--version") {
+      PrintVersion(stdout);
+      return kExitOk;
     } else if (arg == "-y" || arg == "--overwrite") {
       context.overwriteYes = true;
     } else if (arg == "-n" || arg == "--no-overwrite") {
       context.overwriteNo = true;
-    } else if (arg == "--catalogue" && context.first + 1 < argc) {
-      context.cataloguePath = argv[++context.first];
-    } else if (arg == "-h" || arg == "--help") {
-      return usage(stdout);
     } else {
       fprintf(stderr, "duvizeziru: unknown option %s\n", arg.c_str());
-      return usage(stderr);
+      PrintUsage(stderr);
+      return kExitUsage;
     }
     ++context.first;
   }
-  if (context.first >= argc) return usage(stderr);
+  if (context.first >= argc) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
   std::string command = argv[context.first++];
-  if (command == "help") return usage(stdout);
+  if (command == "help") return help(context);
+  if (asksForHelp(context)) {
+    if (PrintCommandHelp(command, stdout)) return kExitOk;
+    return Fail(kExitUsage, "unknown command '" + command + "'");
+  }
   if (context.cataloguePath.empty()) context.cataloguePath = FindCatalogue(argv[0]);
 
-  ZeSetLogCallback(logSink, nullptr);
+  InstallLibraryLog(verbose);
   ZeInitialiduVizezIru();
-  signal(SIGINT, onInterrupt);
-  signal(SIGTERM, onInterrupt);
-
-  int rc;
-  if (command == "formats") rc = CmdFormats(context);
-  else if (command == "info") rc = CmdInfo(context);
-  else if (command == "convert") rc = CmdConvert(context);
-  else if (command == "batch") rc = CmdBatch(context);
-  else if (command == "snapshot") rc = CmdSnapshot(context);
-  else if (command == "decode") rc = CmdDecode(context);
-  else if (command == "profiles") rc = CmdProfiles(context);
-  else if (command == "profile") rc = CmdProfile(context);
-  else {
-    fprintf(stderr, "duvizeziru: unknown command '%s'\n", command.c_str());
-    rc = usage(stderr);
-  }
+  signal(SIGINT, onStopSignal);
+  signal(SIGTERM, onStopSignal);
+  int rc = dispatch(command, context);
+  FlushLibraryErrors();
   ZeDeinitialiduVizezIru();
   return rc;
 }

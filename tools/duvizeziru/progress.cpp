@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "json_output.h"
+
 bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
   if (text.empty()) {
     mode = isatty(STDERR_FILENO) ? ProgressMode::Bar : ProgressMode::None;
@@ -17,8 +19,9 @@ bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
   return true;
 }
 
-ProgressReporter::ProgressReporter(ProgressMode mode, double totalSeconds, FILE* out)
-    : m_mode(mode), m_total(totalSeconds > 0 ? totalSeconds : 0), m_out(out) {
+ProgressReporter::ProgressReporter(ProgressMode mode, double totalSeconds)
+    : m_mode(mode), m_total(totalSeconds > 0 ? totalSeconds : 0),
+      m_out(mode == ProgressMode::Json ? stdout : stderr) {
   m_start = std::chrono::steady_clock::now();
   m_last = m_start - std::chrono::seconds(1);
 }
@@ -31,6 +34,7 @@ void ProgressReporter::update(double doneSeconds, int64_t frames) {
   print(doneSeconds, frames, false, true);
 }
 
+// Both modes show the final figures once more, whenever the last update was.
 void ProgressReporter::finish(double doneSeconds, int64_t frames, bool ok) {
   if (m_mode == ProgressMode::None) return;
   print(doneSeconds, frames, true, ok);
@@ -47,11 +51,9 @@ void ProgressReporter::print(double doneSeconds, int64_t frames, bool final, boo
 
   if (m_mode == ProgressMode::Json) {
     fprintf(m_out,
-            "{\"event\":\"%s\",\"percent\":%.1f,\"seconds_done\":%.3f,\"seconds_total\":%.3f,"
-            "\"frames\":%lld,\"fps\":%.1f,\"speed\":%.2f,\"eta_seconds\":%.1f%s}\n",
-            final ? "done" : "progress", percent, doneSeconds, m_total,
-            static_cast<long long>(frames), fps, speed, left,
-            final ? (ok ? ",\"ok\":true" : ",\"ok\":false") : "");
+            "{\"event\":\"progress\",\"percent\":%.1f,\"seconds_done\":%.3f,\"seconds_total\":%.3f,"
+            "\"frames\":%lld,\"fps\":%.1f,\"speed\":%.2f,\"eta_seconds\":%.1f}\n",
+            percent, doneSeconds, m_total, static_cast<long long>(frames), fps, speed, left);
     fflush(m_out);
     return;
   }
@@ -62,6 +64,28 @@ void ProgressReporter::print(double doneSeconds, int64_t frames, bool final, boo
   int l = static_cast<int>(left + 0.5);
   fprintf(m_out, "\r[%s] %5.1f%%  %6.1f fps  %5.2fx  ETA %02d:%02d:%02d ", bar.c_str(), percent,
           fps, speed, l / 3600, (l / 60) % 60, l % 60);
-  if (final) fprintf(m_out, "\n");
+  if (final) fprintf(m_out, ok ? "\n" : " stopped\n");
   fflush(m_out);
+}
+
+void EmitJsonEvent(const nlohmann::ordered_json& event) {
+  printf("%s\n", JsonText(event).c_str());
+  fflush(stdout);
+}
+
+void RunEvents::start() {
+  if (!m_enabled || m_started) return;
+  m_started = true;
+  nlohmann::ordered_json event = {{"event", "start"}};
+  for (auto& item : m_about.items()) event[item.key()] = item.value();
+  EmitJsonEvent(event);
+}
+
+void RunEvents::done(int status, const std::string& error, const nlohmann::json& fields) {
+  start();
+  if (!m_enabled) return;
+  nlohmann::ordered_json event = {{"event", "done"}, {"ok", status == 0}, {"exit_status", status}};
+  if (status != 0) event["error"] = error;
+  for (auto& item : fields.items()) event[item.key()] = item.value();
+  EmitJsonEvent(event);
 }

@@ -1,5 +1,12 @@
 #include "source.h"
 
+#include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 
@@ -62,16 +69,29 @@ const char* SampleFormatName(int format) {
 }
 
 std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& error) {
+  std::string why = UnreadableReason(path);
+  if (!why.empty()) {
+    error = "cannot read '" + path + "': " + why;
+    return nullptr;
+  }
   std::u16string wide = ZePathToUtf16(path);
   std::unique_ptr<CZeDecoder> decoder(new CZeDecoder(wide.c_str()));
-  unsigned rc = decoder->getLastError();
-  if (rc == 0 && decoder->IsvalidateMediaFile()) return decoder;
-  if (rc == 4) {
-    error = path + ": the file's streams cannot be read (damaged or not a media file)";
-  } else {
-    error = path + ": cannot open as a media file (missing, unreadable, or no stream we can decode)";
-  }
+  if (decoder->getLastError() == 0 && decoder->IsvalidateMediaFile()) return decoder;
+  error = "cannot read '" + path + "': the file is damaged or not a media file";
   return nullptr;
+}
+
+std::string UnreadableReason(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    std::string reason = strerror(errno);
+    if (!reason.empty()) reason[0] = static_cast<char>(tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
+  }
+  close(fd);
+  return "";
 }
 
 bool ChooseMainAudio(CZeDecoder& d) {

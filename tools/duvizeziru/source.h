@@ -11,8 +11,13 @@
 
 class CZeDecoder;
 
-// Opens path; null with a user-facing error when it cannot be read.
+// Opens path; null with one plain sentence for the user when it cannot be
+// read ("cannot read 'x.mp4': the file is damaged or not a media file").
 std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& error);
+
+// Why path cannot be opened for reading ("no such file or directory"), or ""
+// when it can.
+std::string UnreadableReason(const std::string& path);
 
 SourceFacts ReadSourceFacts(CZeDecoder& decoder);
 

@@ -1,0 +1,110 @@
+#include "help.h"
+
+#include <duvizeziru/core/version.h>
+
+namespace {
+
+struct CommandHelp {
+  const char* name;
+  const char* synopsis;  // after the program's name
+  const char* summary;
+  const char* options;   // one option a line; "" when it takes none
+};
+
+const char kChoiceOptions[] =
+    "  --size WxH               picture size from the profile's list\n"
+    "  --frame-rate FPS         output frame rate, such as 25 or 29.97\n"
+    "  --bitrate BPS            video bitrate from the profile's list\n"
+    "  --audio-bitrate BPS      audio bitrate from the profile's list\n"
+    "  --quality highest|high|normal|low|lowest\n"
+    "                           picks the bitrates by quality\n"
+    "  --deinterlace            rebuild interlaced pictures\n";
+
+const char kOverwriteOptions[] =
+    "  -y, --overwrite          replace an existing output without asking\n"
+    "  -n, --no-overwrite       never replace one: the run is refused\n"
+    "                           without either, a terminal asks; otherwise refused\n";
+
+const char kConvertOptions[] =
+    "  --profile NAME           a catalogue profile (see `profiles`); without it, the\n"
+    "                           default of OUT's extension (.mp4 mp4-h264-aac, .mkv\n"
+    "                           mkv-h264-aac, .avi avi-xvid-mp3, .mpg, .dpg, .mp3 ...)\n"
+    "  --profile-blob FILE      a profile stored with `profile save`\n"
+    "  --audio-stream N         N counts the audio streams from 0, as `info` lists them\n"
+    "  --subtitle-stream N      N counts the subtitle streams from 0\n"
+    "  --burn-subtitles         draw the chosen (default: first) subtitle stream in\n"
+    "  --start SECONDS          cut start, exact to the frame\n"
+    "  --duration SECONDS       cut length\n"
+    "  --progress bar|json|none a bar on a terminal by default; json: one event a line\n"
+    "                           on standard output\n";
+
+const char kBatchOptions[] =
+    "  --profile NAME | --profile-blob FILE   the profile of every output (required)\n"
+    "  --output-dir DIR         where the outputs go (made when missing)\n"
+    "  --jobs N                 conversions at a time (default: half the cores)\n"
+    "  --progress json|none     json: every file's events (with a \"file\" key) and the\n"
+    "                           batch's own, on standard output\n";
+
+const CommandHelp kCommands[] = {
+    {"info", "info FILE [--json]", "streams, codecs, sizes, rates and lengths of a file",
+     "  --json                   one JSON object on standard output\n"},
+    {"convert", "convert IN OUT [OPTIONS]", "convert one file; OUT's extension names the container",
+     nullptr},
+    {"batch", "batch --profile NAME --output-dir DIR [--jobs N] [OPTIONS] IN...",
+     "convert many files, each in a process of its own", nullptr},
+    {"snapshot", "snapshot IN OUT.png|OUT.jpg [--at SECONDS]",
+     "save one picture; OUT's extension names the format (.png, .jpg, .jpeg)",
+     "  --at SECONDS             the picture shown then (default: a picture chosen as\n"
+     "                           the thumbnail)\n"},
+    {"decode", "decode IN", "decode every chosen stream, report counts and speed", ""},
+    {"profiles", "profiles [--json]", "the output profiles, and which cannot run here",
+     "  --json                   one JSON object on standard output\n"},
+    {"profile", "profile save NAME FILE | profile show FILE [--json]",
+     "store a catalogue profile as a blob, or tell what a blob holds",
+     "  --json                   (show) one JSON object on standard output\n"},
+    {"formats", "formats [--json]", "the input file types, by kind",
+     "  --json                   one JSON object on standard output\n"},
+};
+
+const CommandHelp* findCommand(const std::string& name) {
+  for (const CommandHelp& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void PrintUsage(FILE* out) {
+  fprintf(out,
+          "usage: duvizeziru [-v] [--catalogue FILE] COMMAND [ARGS]\n"
+          "       duvizeziru --version | --help | COMMAND --help\n"
+          "\n"
+          "  -v, --verbose            the library's own messages too\n"
+          "  --catalogue FILE         another profile catalogue than the installed one\n"
+          "  -y, -n                   --overwrite, --no-overwrite for the command\n"
+          "\n"
+          "commands:\n");
+  for (const CommandHelp& c : kCommands) fprintf(out, "  %-10s %s\n", c.name, c.summary);
+  fprintf(out,
+          "\n"
+          "`--` ends the options: names after it are files, even when they start with '-'.\n"
+          "Exit status: 0 done, 1 failed, 2 bad command line, 130 Ctrl-C, 143 SIGTERM.\n");
+}
+
+bool PrintCommandHelp(const std::string& command, FILE* out) {
+  const CommandHelp* c = findCommand(command);
+  if (!c) return false;
+  fprintf(out, "usage: duvizeziru %s\n\n%s\n", c->synopsis, c->summary);
+  std::string options;
+  if (command == "convert") options = std::string(kConvertOptions) + kChoiceOptions + kOverwriteOptions;
+  else if (command == "batch") options = std::string(kBatchOptions) + kChoiceOptions + kOverwriteOptions;
+  else if (command == "snapshot") options = std::string(c->options) + kOverwriteOptions;
+  else options = c->options;
+  if (!options.empty()) fprintf(out, "\noptions:\n%s", options.c_str());
+  return true;
+}
+
+void PrintVersion(FILE* out) {
+  fprintf(out, "duvizeziru %s\nlibduvizeziru %s\n%s\n", DUVIZEZIRU_VERSION_STRING, ZeGetVersionString(),
+          ZeGetFFmpegVersionString());
+}

@@ -1,0 +1,9 @@
+// The library's messages as the converter shows them: its errors are kept
+// and, with -v, printed after the converter's own sentence about what went
+// wrong; its warnings and information print as they come, with -v only.
+#pragma once
+
+// Routes the library's log here. Call once, before the library starts.
+void InstallLibraryLog(bool verbose);
+// With -v, prints the library errors kept since the last call; then forgets them.
+void FlushLibraryErrors();
