@@ -16,10 +16,25 @@ extern "C" {
 
 namespace {
 
-// The class identifier hosts have always used for the PNG encoder.
+// The class identifiers hosts have always used for the PNG and JPEG encoders.
 const ZeGUID kPngEncoderClsid = {0x557CF406, 0x1A04, 0x11D3,
                                  {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
-const char16_t kPngMimeType[] = u"image/png";
+const ZeGUID kJpegEncoderClsid = {0x557CF401, 0x1A04, 0x11D3,
+                                  {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+// JPEG quantiser scale: 2 keeps pictures close to the source (1 best, 31 worst).
+const int kJpegQuantiser = 2;
+
+struct ImageEncoder {
+  const char16_t* mimeType;
+  const ZeGUID* clsid;
+  AVCodecID codec;
+};
+
+const ImageEncoder kEncoders[] = {
+    {u"image/png", &kPngEncoderClsid, AV_CODEC_ID_PNG},
+    {u"image/jpeg", &kJpegEncoderClsid, AV_CODEC_ID_MJPEG},
+};
 
 struct ZeFrameDeleter {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
@@ -63,8 +78,8 @@ AVPixelFormat sourceFormatOf(const CZeBitmap& bitmap) {
   }
 }
 
-// The surface's pixels in the PNG encoder's byte order.
-ZeFramePtr convertForPng(const CZeBitmap& bitmap, AVPixelFormat target) {
+// The surface's pixels in the encoder's pixel format.
+ZeFramePtr convertForEncoder(const CZeBitmap& bitmap, AVPixelFormat target) {
   AVPixelFormat source = sourceFormatOf(bitmap);
   ZeFramePtr frame(av_frame_alloc());
   if (!frame || source == AV_PIX_FMT_NONE) return nullptr;
@@ -83,9 +98,9 @@ ZeFramePtr convertForPng(const CZeBitmap& bitmap, AVPixelFormat target) {
   return frame;
 }
 
-ZeEncoderPtr openPngEncoder(const AVFrame& frame) {
+ZeEncoderPtr openImageEncoder(AVCodecID id, const AVFrame& frame) {
   ZeCodecLibLock lock;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+  const AVCodec* codec = avcodec_find_encoder(id);
   if (!codec) return nullptr;
   ZeEncoderPtr context(avcodec_alloc_context3(codec));
   if (!context) return nullptr;
@@ -93,14 +108,20 @@ ZeEncoderPtr openPngEncoder(const AVFrame& frame) {
   context->height = frame.height;
   context->pix_fmt = static_cast<AVPixelFormat>(frame.format);
   context->time_base = AVRational{1, 25};
+  if (id == AV_CODEC_ID_MJPEG) {
+    context->flags |= AV_CODEC_FLAG_QSCALE;
+    context->global_quality = FF_QP2LAMBDA * kJpegQuantiser;
+    context->color_range = AVCOL_RANGE_JPEG;
+  }
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
 }
 
-ZePacketPtr encodePng(const AVFrame& frame) {
-  ZeEncoderPtr encoder = openPngEncoder(frame);
+ZePacketPtr encodeImage(AVCodecID id, AVFrame& frame) {
+  ZeEncoderPtr encoder = openImageEncoder(id, frame);
   ZePacketPtr packet(av_packet_alloc());
   if (!encoder || !packet) return nullptr;
+  if (id == AV_CODEC_ID_MJPEG) frame.quality = encoder->global_quality;
   if (avcodec_send_frame(encoder.get(), &frame) < 0) return nullptr;
   // One picture makes one packet; the end of input releases it at the latest.
   int result = avcodec_receive_packet(encoder.get(), packet.get());
@@ -119,22 +140,36 @@ bool writeWhole(const ZeWChar* path, const AVPacket& packet) {
   return file.Close() && written;
 }
 
+const ImageEncoder* encoderFor(const ZeGUID& clsid) {
+  for (const ImageEncoder& e : kEncoders)
+    if (sameGuid(*e.clsid, clsid)) return &e;
+  return nullptr;
+}
+
+// PNG keeps alpha where the surface has it; JPEG takes full-range 4:2:0.
+AVPixelFormat targetFormatOf(const ImageEncoder& encoder, const CZeBitmap& bitmap) {
+  if (encoder.codec == AV_CODEC_ID_MJPEG) return AV_PIX_FMT_YUVJ420P;
+  return bitmap.GetPixelFormat() == ZE_BITMAP_FORMAT_32BPP_ARGB ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+}
+
 }  // namespace
 
 int ZeGetEncoderClsid(const ZeWChar* mimeType, ZeGUID* clsid) {
-  if (!mimeType || std::u16string(mimeType) != kPngMimeType) return -1;
-  if (clsid) *clsid = kPngEncoderClsid;
-  return 0;
+  if (!mimeType) return -1;
+  for (size_t i = 0; i < sizeof(kEncoders) / sizeof(kEncoders[0]); ++i) {
+    if (std::u16string(mimeType) != kEncoders[i].mimeType) continue;
+    if (clsid) *clsid = *kEncoders[i].clsid;
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
 bool ZeSaveBitmap(const CZeBitmap* bitmap, const ZeWChar* path, const ZeGUID* encoderClsid) {
-  if (!bitmap || !bitmap->IsValid() || !path || !encoderClsid ||
-      !sameGuid(*encoderClsid, kPngEncoderClsid))
-    return false;
+  const ImageEncoder* encoder = encoderClsid ? encoderFor(*encoderClsid) : nullptr;
+  if (!bitmap || !bitmap->IsValid() || !path || !encoder) return false;
   try {
-    bool alpha = bitmap->GetPixelFormat() == ZE_BITMAP_FORMAT_32BPP_ARGB;
-    ZeFramePtr frame = convertForPng(*bitmap, alpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24);
-    ZePacketPtr packet = frame ? encodePng(*frame) : nullptr;
+    ZeFramePtr frame = convertForEncoder(*bitmap, targetFormatOf(*encoder, *bitmap));
+    ZePacketPtr packet = frame ? encodeImage(encoder->codec, *frame) : nullptr;
     return packet && writeWhole(path, *packet);
   } catch (const std::bad_alloc&) {
     return false;

@@ -31,15 +31,46 @@ std::string DecodeRgba(const std::string& path, int* width, int* height) {
   return ZeRunCommand("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgba -");
 }
 
-TEST(EncoderClsid, OnlyPngIsKnown) {
+TEST(EncoderClsid, PngAndJpegAreKnown) {
   ZeGUID clsid = {};
   EXPECT_EQ(ZeGetEncoderClsid(u"image/png", &clsid), 0);
   EXPECT_EQ(clsid.Data1, 0x557CF406u);
   EXPECT_EQ(clsid.Data4[7], 0x2E);
   EXPECT_EQ(ZeGetEncoderClsid(u"image/png", nullptr), 0);
-  EXPECT_EQ(ZeGetEncoderClsid(u"image/jpeg", &clsid), -1);
+  EXPECT_EQ(ZeGetEncoderClsid(u"image/jpeg", &clsid), 1);
+  EXPECT_EQ(clsid.Data1, 0x557CF401u);
+  EXPECT_EQ(ZeGetEncoderClsid(u"image/gif", &clsid), -1);
   EXPECT_EQ(ZeGetEncoderClsid(u"image", &clsid), -1);
   EXPECT_EQ(ZeGetEncoderClsid(nullptr, &clsid), -1);
+}
+
+// A JPEG is lossy: each 8x8 block of one colour comes back near that colour.
+TEST(SurfaceExport, JpegHoldsTheSurfaceColours) {
+  const int w = 64, h = 32;
+  std::vector<uint8_t> memory(static_cast<size_t>(w) * h * 3, 0);
+  CZeBitmap bitmap(w, h, w * 3, ZE_BITMAP_FORMAT_24BPP_RGB, memory.data());
+  auto colourOf = [](int x, int y) {
+    return 0xFF000000u | ((x / 16) * 60) << 16 | ((y / 16) * 200) << 8 | 90;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bitmap.SetPixel(x, y, colourOf(x, y));
+  std::string path = ZeTestOutputPath("export.jpg");
+  ZeGUID clsid = {};
+  ASSERT_EQ(ZeGetEncoderClsid(u"image/jpeg", &clsid), 1);
+  ASSERT_TRUE(ZeSaveBitmap(&bitmap, ZeUtf8ToUtf16(path).c_str(), &clsid));
+  std::string codec = ZeRunCommand("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                                   path + "'");
+  EXPECT_EQ(codec, "mjpeg,64,32\n");
+  std::string rgb = ZeRunCommand("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(w) * h * 3);
+  for (int y = 4; y < h; y += 16)
+    for (int x = 4; x < w; x += 16) {
+      uint32_t want = colourOf(x, y);
+      const unsigned char* got = reinterpret_cast<const unsigned char*>(&rgb[(y * w + x) * 3]);
+      EXPECT_NEAR(got[0], (want >> 16) & 0xFF, 8) << x << "," << y;
+      EXPECT_NEAR(got[1], (want >> 8) & 0xFF, 8) << x << "," << y;
+      EXPECT_NEAR(got[2], want & 0xFF, 8) << x << "," << y;
+    }
 }
 
 struct ExportCase {

@@ -1,5 +1,5 @@
-// Writing drawing surfaces as PNG images, and the encoder identifier hosts
-// use to ask for PNG.
+// Writing drawing surfaces as PNG or JPEG images, and the encoder identifiers
+// hosts use to ask for them.
 #pragma once
 
 #include <stdint.h>
@@ -18,17 +18,18 @@ struct ZeGUID {
 ZE_EXTERN_C_BEGIN
 
 // The identifier of the image encoder for mimeType (UTF-16, compared
-// exactly). Only "image/png" is known: it writes the identifier to *clsid
-// (when clsid is not null) and returns its index, 0. Returns -1 for any other
-// type or a null type. Any thread.
+// exactly). "image/png" (index 0) and "image/jpeg" (index 1) are known: the
+// identifier goes to *clsid (when clsid is not null) and the index is
+// returned. Returns -1 for any other type or a null type. Any thread.
 ZE_EXPORT int ZeGetEncoderClsid(const ZeWChar* mimeType, ZeGUID* clsid);
 
 ZE_EXTERN_C_END
 
 #ifdef __cplusplus
 // Saves bitmap to path (UTF-16) with the image encoder encoderClsid names.
-// Surfaces with alpha become RGBA PNGs, the others RGB PNGs. False for a
-// null or invalid bitmap, a null path, an encoder other than PNG, an encoding
+// Surfaces with alpha become RGBA PNGs, the others RGB PNGs; JPEG has no
+// alpha (full-range 4:2:0, fine quantiser). False for a null or invalid
+// bitmap, a null path, an encoder other than PNG and JPEG, an encoding
 // failure, or a file that cannot be created or fully written (a missing
 // folder, for instance). The bitmap stays the caller's; any thread, with the
 // bitmap's memory left alone meanwhile.
