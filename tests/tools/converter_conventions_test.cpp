@@ -358,4 +358,57 @@ TEST(ConverterConventions, TermFinishesAPlayableFileAndExits143) {
   EXPECT_LT(seconds, 60.0) << "stopped before the end";
 }
 
+// snapshot writes the image type its extension names and refuses others
+// before it reads anything.
+TEST(ConverterConventions, SnapshotFormatFollowsTheExtension) {
+  struct Case {
+    const char* name;
+    const char* codec;  // "" for a refusal
+  };
+  const Case cases[] = {{"shot.png", "png"}, {"shot.JPG", "mjpeg"}, {"shot.jpeg", "mjpeg"},
+                        {"shot.bmp", ""},    {"shot.gif", ""},      {"shot", ""}};
+  for (const Case& c : cases) {
+    std::string out = ZeTestOutputPath(c.name);
+    CliResult r = converter("snapshot " + quote(clip()) + " " + quote(out) + " --at 0.5");
+    if (*c.codec) {
+      EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+      EXPECT_EQ(probeCodecs(out), c.codec) << c.name;
+    } else {
+      EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+      EXPECT_NE(r.err.find("snapshot writes .png, .jpg or .jpeg files"), std::string::npos) << r.err;
+      EXPECT_FALSE(exists(out)) << c.name;
+      CliResult unread = converter("snapshot " + quote(ZeTestOutputPath("absent.mkv")) + " " + quote(out));
+      EXPECT_EQ(unread.status, 2) << "refused before the input is read: " << unread.err;
+    }
+  }
+}
+
+TEST(ConverterConventions, FormatsJsonListsWhatTheTextLists) {
+  CliResult text = converter("formats");
+  CliResult listing = converter("formats --json");
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  json j = json::parse(listing.out, nullptr, false);
+  ASSERT_TRUE(j.contains("input_types")) << listing.out;
+  std::vector<std::string> fromJson;
+  bool mp4Video = false, mp3Audio = false;
+  for (const json& t : j["input_types"]) {
+    std::string kind = t.value("kind", "");
+    EXPECT_TRUE(kind == "video" || kind == "audio") << t.dump();
+    EXPECT_FALSE(t.value("name", "").empty()) << t.dump();
+    for (const json& e : t["extensions"]) {
+      fromJson.push_back(e.get<std::string>());
+      mp4Video |= kind == "video" && e == ".mp4";
+      mp3Audio |= kind == "audio" && e == ".mp3";
+    }
+  }
+  EXPECT_TRUE(mp4Video);
+  EXPECT_TRUE(mp3Audio);
+  std::vector<std::string> fromText;
+  std::istringstream words(text.out);
+  std::string word;
+  while (words >> word)
+    if (word.size() > 1 && word[0] == '.') fromText.push_back(word);
+  EXPECT_EQ(fromJson, fromText);
+}
+
 }  // namespace

@@ -171,6 +171,7 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
     int status;
     const char* message;
     bool replaced;
+    std::string output = "out.mp4";
   };
   std::string in = quote(source());
   std::string convert = "convert " + in + " out.mp4 --progress none";
@@ -186,20 +187,23 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
       {"convert -y " + in + " out.mp4 --progress none", 0, "wrote out.mp4", true},
       {"-y " + convert, 0, "wrote out.mp4", true},
       {convert + " --overwrite", 0, "wrote out.mp4", true},
-      {"snapshot " + in + " out.mp4", 1, "give -y (--overwrite)", false},
-      {"snapshot " + in + " out.mp4 -y --at 1", 0, "wrote out.mp4", true},
+      {"snapshot " + in + " out.png", 1, "give -y (--overwrite)", false, "out.png"},
+      {"snapshot " + in + " out.png -y --at 1", 0, "wrote out.png", true, "out.png"},
+      // A snapshot writes only the image types its extension names.
+      {"snapshot " + in + " out.mp4 -y --at 1", 2, "snapshot writes .png, .jpg or .jpeg files", false},
   };
   for (const Case& c : cases) {
-    writeText(dir + "/out.mp4", "old");
-    chmod((dir + "/out.mp4").c_str(), 0640);
+    std::string output = dir + "/" + c.output;
+    writeText(output, "old");
+    chmod(output.c_str(), 0640);
     ZeCliRun r = cli(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
-    EXPECT_EQ(readAll(dir + "/out.mp4") != "old", c.replaced) << c.args;
+    EXPECT_EQ(readAll(output) != "old", c.replaced) << c.args;
     if (c.replaced) {
-      EXPECT_NE(probedFormat(dir + "/out.mp4"), "") << c.args;
+      EXPECT_NE(probedFormat(output), "") << c.args;
       struct stat st;
-      ASSERT_EQ(stat((dir + "/out.mp4").c_str(), &st), 0);
+      ASSERT_EQ(stat(output.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
     }
     EXPECT_TRUE(hiddenFiles(dir).empty()) << c.args;

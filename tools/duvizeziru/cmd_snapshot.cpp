@@ -2,8 +2,10 @@
 
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/video_frame.h>
 
+#include "catalogue.h"
 #include "commands.h"
 #include "conversion.h"
 #include "options.h"
@@ -44,39 +46,62 @@ bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
   }
 }
 
+// The image type an output's extension names; null when none is written.
+const char16_t* imageTypeOf(const std::string& path) {
+  std::string extension = ExtensionOf(path);
+  if (extension == ".png") return u"image/png";
+  if (extension == ".jpg" || extension == ".jpeg") return u"image/jpeg";
+  return nullptr;
+}
+
+bool saveImage(CZeVideoFrame& frame, const std::u16string& path, const ZeGUID& encoder) {
+  CZeBitmap* bitmap = frame.ConvertToBitmap();
+  if (!bitmap) return false;
+  bool saved = ZeSaveBitmap(bitmap, path.c_str(), &encoder);
+  frame.DeallocBitmap(bitmap);
+  return saved;
+}
+
 }  // namespace
 
 int CmdSnapshot(CommandContext& c) {
   CliOptions o(c.argc, c.argv, c.first, {"--at"}, {"-y", "--overwrite", "-n", "--no-overwrite"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
   if (o.positional().size() != 2)
-    return Fail(kExitUsage, "usage: duvizeziru snapshot IN OUT.png [--at SECONDS]");
+    return Fail(kExitUsage, "usage: duvizeziru snapshot IN OUT.png|OUT.jpg [--at SECONDS]");
   double at = -1;
   if (!o.getDouble("--at", at)) return Fail(kExitUsage, o.error());
   if (o.has("--at") && at < 0) return Fail(kExitUsage, "--at cannot be negative");
   const std::string& input = o.positional()[0];
   const std::string& output = o.positional()[1];
+  // A folder or an input as the output is refused before anything else.
   std::string error;
+  OutputTarget target(output);
+  if (!target.check({input}, error)) return Fail(kExitFailed, error);
+  ZeGUID encoder = {};
+  const char16_t* type = imageTypeOf(output);
+  if (!type || ZeGetEncoderClsid(type, &encoder) < 0)
+    return Fail(kExitUsage, "snapshot writes .png, .jpg or .jpeg files, not '" + output + "'");
   OverwritePolicy policy;
   if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
-  OutputTarget target(output);
   if (!target.admit({input}, policy, error))
     return Fail(g_stopConversion.load() ? InterruptedStatus() : kExitFailed, error);
   std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
-  if (!decoder->VideoStreamValidate()) return Fail(kExitFailed, input + " has no video stream");
+  if (!decoder->VideoStreamValidate())
+    return Fail(kExitFailed, "cannot take a picture of '" + input + "': it has no video");
 
   CZeVideoFrame frame;
   CZeVideoFrame* picture = &frame;
   if (at < 0) {
     picture = decoder->getThumbnailFrame();
-    if (!picture) return Fail(kExitFailed, input + ": no picture could be decoded");
+    if (!picture) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none decodes");
   } else if (!pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), frame)) {
-    return Fail(kExitFailed, input + ": no picture at that time");
+    return Fail(kExitFailed, "cannot take a picture of '" + input + "': none at that time");
   }
   if (!target.prepare(error)) return Fail(kExitFailed, error);
-  std::u16string path = ZePathToUtf16(target.writePath());
-  if (!picture->SaveAsImage(path.c_str())) return Fail(kExitFailed, "cannot write " + output);
+  if (!saveImage(*picture, ZePathToUtf16(target.writePath()), encoder))
+    return Fail(kExitFailed, "cannot write '" + output + "'");
   if (!target.commit(error)) return Fail(kExitFailed, error);
   fprintf(stderr, "duvizeziru: wrote %s\n", output.c_str());
   return kExitOk;
