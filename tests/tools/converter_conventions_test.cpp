@@ -411,4 +411,51 @@ TEST(ConverterConventions, FormatsJsonListsWhatTheTextLists) {
   EXPECT_EQ(fromJson, fromText);
 }
 
+// batch --progress json: the batch's own start and done events around every
+// file's events, each of those with its input as "file".
+TEST(ConverterConventions, BatchJsonReportsEachFileAndTheWhole) {
+  std::string dir = ZeTestOutputPath("batch_json");
+  mkdir(dir.c_str(), 0755);
+  std::string good = dir + "/good.mkv", damaged = dir + "/damaged.mkv";
+  remove(good.c_str());
+  ASSERT_EQ(link(clip().c_str(), good.c_str()), 0);
+  {
+    std::ofstream f(damaged, std::ios::binary);
+    for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 31) & 0xFF));
+  }
+  std::string outDir = dir + "/out";
+  ZeRunCommand("rm -rf " + quote(outDir));
+  CliResult r = converter("batch --profile mp4-h264-aac --output-dir " + quote(outDir) + " --progress json " +
+                          quote(good) + " " + quote(damaged));
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<json> events = jsonLines(r.out);
+  ASSERT_GE(events.size(), 6u) << r.out;
+  EXPECT_EQ(events.front().value("event", ""), "start");
+  EXPECT_FALSE(events.front().contains("file"));
+  EXPECT_EQ(events.front().value("files", 0), 2);
+  const json& whole = events.back();
+  EXPECT_EQ(whole.value("event", ""), "done");
+  EXPECT_FALSE(whole.contains("file"));
+  EXPECT_EQ(whole.value("exit_status", -1), 1);
+  EXPECT_EQ(whole.value("converted", -1), 1);
+  EXPECT_EQ(whole.value("failed", -1), 1);
+  for (const std::string& file : {good, damaged}) {
+    std::vector<std::string> kinds;
+    json done;
+    for (const json& e : events) {
+      if (e.value("file", "") != file) continue;
+      kinds.push_back(e.value("event", ""));
+      if (kinds.back() == "done") done = e;
+    }
+    ASSERT_GE(kinds.size(), 2u) << file << "\n" << r.out;
+    EXPECT_EQ(kinds.front(), "start") << file;
+    EXPECT_EQ(kinds.back(), "done") << file;
+    bool ok = file == good;
+    EXPECT_EQ(done.value("ok", !ok), ok) << done.dump();
+    if (ok) EXPECT_EQ(probeCodecs(done.value("output", "")), "h264,aac");
+    else EXPECT_NE(done.value("error", "").find("damaged or not a media file"), std::string::npos) << done.dump();
+  }
+  EXPECT_NE(r.err.find("1 converted, 1 failed"), std::string::npos) << "the summary goes to standard error";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // batch.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,15 @@ struct BatchResult {
 // (decoding threads, the encoder's own threads), so half the cores, at least 1.
 int DefaultBatchJobs();
 
+// Takes one line of a child's standard output: the job's index and the line
+// without its newline.
+using BatchLineSink = std::function<void(size_t job, const std::string& line)>;
+
 // Runs `self globalArgs... convert -y|-n extraArgs... -- IN OUT` for every job,
 // at most parallel at a time; children never ask. Results are in job order.
+// With onLine, the children's standard output comes to it line by line (on
+// the calling thread); without, it is thrown away.
 std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
                                   const std::vector<BatchJob>& jobs,
-                                  const std::vector<std::string>& extraArgs, int parallel);
+                                  const std::vector<std::string>& extraArgs, int parallel,
+                                  const BatchLineSink& onLine = nullptr);

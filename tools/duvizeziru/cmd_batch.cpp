@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
@@ -13,6 +15,7 @@
 #include "options.h"
 #include "output_target.h"
 #include "profile_source.h"
+#include "progress.h"
 
 namespace {
 
@@ -71,6 +74,50 @@ std::vector<PlannedJob> planJobs(const std::vector<std::string>& inputs, const s
   return planned;
 }
 
+// The JSON events of each file: the children's own, with the file they are
+// about, and a done event for every file that did not send one.
+class FileEvents {
+public:
+  FileEvents(bool enabled, const std::vector<BatchJob>& jobs)
+      : m_enabled(enabled), m_jobs(jobs), m_done(jobs.size(), false) {}
+
+  BatchLineSink sink() {
+    return [this](size_t job, const std::string& line) { pass(job, line); };
+  }
+
+  // A done event for a file whose child ended without one.
+  void finish(size_t job, const BatchResult& result) {
+    if (!m_enabled || m_done[job]) return;
+    send(m_jobs[job], {{"event", "done"}, {"ok", false}, {"exit_status", result.exitCode},
+                       {"error", result.errorText.empty() ? "conversion failed" : result.errorText}});
+  }
+
+  // The done event of a file that never ran: refused, or skipped (kept).
+  void notRun(const BatchJob& job, bool skipped, const std::string& reason) {
+    if (!m_enabled) return;
+    send(job, {{"event", "done"}, {"ok", false}, {"exit_status", kExitFailed}, {"error", reason},
+               {"skipped", skipped}});
+  }
+
+private:
+  void pass(size_t job, const std::string& line) {
+    nlohmann::ordered_json event = nlohmann::ordered_json::parse(line, nullptr, false);
+    if (event.is_discarded() || !event.is_object()) return;
+    if (event.value("event", "") == "done") m_done[job] = true;
+    send(m_jobs[job], event);
+  }
+
+  static void send(const BatchJob& job, const nlohmann::ordered_json& event) {
+    nlohmann::ordered_json tagged = {{"file", job.input}, {"output", job.output}};
+    for (auto& item : event.items()) tagged[item.key()] = item.value();
+    EmitJsonEvent(tagged);
+  }
+
+  bool m_enabled;
+  const std::vector<BatchJob>& m_jobs;
+  std::vector<bool> m_done;
+};
+
 std::string withoutTrailingSlashes(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir;
@@ -79,40 +126,51 @@ std::string withoutTrailingSlashes(std::string dir) {
 }  // namespace
 
 int CmdBatch(CommandContext& c) {
-  const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs",
-                                        "--size", "--bitrate", "--audio-bitrate", "--quality", "--frame-rate"};
+  const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs", "--size",
+                                        "--bitrate", "--audio-bitrate", "--quality", "--frame-rate", "--progress"};
   CliOptions o(c.argc, c.argv, c.first, valued,
                {"--deinterlace", "-y", "--overwrite", "-n", "--no-overwrite"});
-  if (!o.ok()) return Fail(kExitUsage, o.error());
+  std::string progress = o.get("--progress", "none");
+  RunEvents overall(progress == "json");
+  auto fail = [&overall](int status, const std::string& message) {
+    Fail(status, message);
+    overall.done(status, message, nlohmann::json::object());
+    return status;
+  };
+  if (!o.ok()) return fail(kExitUsage, o.error());
+  if (progress != "json" && progress != "none") return fail(kExitUsage, "batch --progress is json or none");
   if (o.positional().empty() || !o.has("--output-dir"))
-    return Fail(kExitUsage, "usage: duvizeziru batch --profile NAME --output-dir DIR [--jobs N] IN...");
+    return fail(kExitUsage, "usage: duvizeziru batch --profile NAME --output-dir DIR [--jobs N] IN...");
   long long jobs = DefaultBatchJobs();
-  if (!o.getInt("--jobs", jobs) || jobs < 1) return Fail(kExitUsage, "--jobs wants a number above 0");
+  if (!o.getInt("--jobs", jobs) || jobs < 1) return fail(kExitUsage, "--jobs wants a number above 0");
   std::string error;
   OverwritePolicy policy;
-  if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
+  if (!ReadOverwritePolicy(o, c, policy, error)) return fail(kExitUsage, error);
 
   ChosenProfile chosen = ChooseProfile(o, c, "");
-  if (!chosen.profile) return Fail(chosen.status, chosen.error);
+  overall.note({{"files", o.positional().size()}, {"output_dir", o.get("--output-dir")},
+                {"profile", chosen.name.empty() ? nlohmann::json() : nlohmann::json(chosen.name)}});
+  overall.start();
+  if (!chosen.profile) return fail(chosen.status, chosen.error);
   const std::string& ext = chosen.extensions.front();
   std::string dir = withoutTrailingSlashes(o.get("--output-dir"));
   struct stat st;
   if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-    return Fail(kExitFailed, "cannot use the output folder " + dir + ": it is not a folder");
+    return fail(kExitFailed, "cannot use the output folder " + dir + ": it is not a folder");
 
   const std::vector<std::string>& inputs = o.positional();
   std::vector<PlannedJob> planned = planJobs(inputs, distinctOutputs(dir, inputs, ext), policy);
-  if (g_stopConversion.load()) return Fail(InterruptedStatus(), "interrupted before any conversion started");
+  if (g_stopConversion.load()) return fail(InterruptedStatus(), "interrupted before any conversion started");
   std::vector<BatchJob> list;
   for (const PlannedJob& p : planned)
     if (p.plan == JobPlan::Run) list.push_back(p.job);
   if (!list.empty()) {
     mkdir(dir.c_str(), 0755);
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Fail(kExitFailed, "cannot use the output folder " + dir);
+      return fail(kExitFailed, "cannot use the output folder " + dir);
   }
 
-  std::vector<std::string> extra = {"--progress", "none"};
+  std::vector<std::string> extra = {"--progress", progress};
   for (const char* name : {"--profile", "--profile-blob", "--size", "--bitrate", "--audio-bitrate",
                            "--quality", "--frame-rate"}) {
     if (o.has(name)) extra.insert(extra.end(), {name, o.get(name)});
@@ -120,29 +178,40 @@ int CmdBatch(CommandContext& c) {
   if (o.has("--deinterlace")) extra.push_back("--deinterlace");
 
   std::vector<std::string> global = {"--catalogue", c.cataloguePath};
+  FileEvents files(overall.enabled(), list);
   std::vector<BatchResult> results =
-      RunBatch("/proc/self/exe", global, list, extra, static_cast<int>(jobs));
+      RunBatch("/proc/self/exe", global, list, extra, static_cast<int>(jobs),
+               overall.enabled() ? files.sink() : BatchLineSink());
   int failed = 0, skipped = 0;
   size_t ran = 0;
+  // Standard output carries the JSON events when they are asked for.
+  FILE* summary = overall.enabled() ? stderr : stdout;
   for (const PlannedJob& p : planned) {
     const char* in = p.job.input.c_str();
     const char* out = p.job.output.c_str();
     if (p.plan != JobPlan::Run) {
       bool skip = p.plan == JobPlan::Skip;
       (skip ? skipped : failed) += 1;
-      printf("%s %s -> %s: %s\n", skip ? "skipped" : "FAILED ", in, out, p.reason.c_str());
+      fprintf(summary, "%s %s -> %s: %s\n", skip ? "skipped" : "FAILED ", in, out, p.reason.c_str());
+      files.notRun(p.job, skip, p.reason);
       continue;
     }
+    files.finish(ran, results[ran]);
     const BatchResult& r = results[ran++];
     if (r.exitCode == 0) {
-      printf("ok      %s -> %s (%.1f s)\n", in, out, r.seconds);
+      fprintf(summary, "ok      %s -> %s (%.1f s)\n", in, out, r.seconds);
     } else {
       ++failed;
-      printf("FAILED  %s -> %s: %s\n", in, out, r.errorText.empty() ? "conversion failed" : r.errorText.c_str());
+      fprintf(summary, "FAILED  %s -> %s: %s\n", in, out,
+              r.errorText.empty() ? "conversion failed" : r.errorText.c_str());
     }
   }
-  printf("%zu converted, %d failed", planned.size() - failed - skipped, failed);
-  if (skipped) printf(", %d skipped", skipped);
-  printf("\n");
-  return failed ? kExitFailed : kExitOk;
+  size_t converted = planned.size() - failed - skipped;
+  fprintf(summary, "%zu converted, %d failed", converted, failed);
+  if (skipped) fprintf(summary, ", %d skipped", skipped);
+  fprintf(summary, "\n");
+  int status = failed ? kExitFailed : kExitOk;
+  overall.done(status, std::to_string(failed) + " of " + std::to_string(planned.size()) + " files failed",
+               {{"converted", converted}, {"failed", failed}, {"skipped", skipped}});
+  return status;
 }
