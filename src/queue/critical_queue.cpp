@@ -34,6 +34,7 @@ CZeCriticalQueue::CZeCriticalQueue(int caps) {
   m_readSema = new CZeSemaphore(0, caps);
   m_writeSema = new CZeSemaphore(caps, caps);
   m_slots = new CZeSemaObject*[caps]();
+  m_lentToReader = new bool[caps]();
 }
 
 CZeCriticalQueue::~CZeCriticalQueue() {
@@ -47,23 +48,36 @@ CZeCriticalQueue::~CZeCriticalQueue() {
     delete m_slots[i];
     m_slots[i] = nullptr;
   }
+  for (CZeSemaObject* object : m_detached) delete object;
+  for (CZeSemaObject* object : m_spares) delete object;
+  m_detached.clear();
+  m_spares.clear();
   m_lock.Leave();
   delete m_readSema;
   delete m_writeSema;
   delete[] m_slots;
+  delete[] m_lentToReader;
 }
 
 // Returns the object of the slot at the write (false) or read (true)
 // position, marked for that side; caller holds the lock.
 CZeSemaObject* CZeCriticalQueue::takeSlotObject(bool readSide) {
   int pos = readSide ? m_readPos : m_writePos;
-  if (!readSide && !m_slots[pos]) m_slots[pos] = CreateObject();
+  if (!readSide && !m_slots[pos]) {
+    if (!m_spares.empty()) {
+      m_slots[pos] = m_spares.back();
+      m_spares.pop_back();
+    } else {
+      m_slots[pos] = CreateObject();
+    }
+  }
   CZeSemaObject* object = m_slots[pos];
   if (!object) {
     LogMessage(ZE_LOG_ERROR, "Must be use as subobject.");
     return nullptr;
   }
   object->SetSemaRead(readSide);
+  if (readSide) m_lentToReader[pos] = true;
   return object;
 }
 
@@ -168,6 +182,10 @@ void CZeCriticalQueue::SignalWriteSemaObject(CZeSemaObject* object, bool succeed
 
 void CZeCriticalQueue::SignalReadSemaObject(CZeSemaObject* object, bool succeeded) {
   CZeAutoLock lock(m_lock);
+  // What the reader held across a reset belongs to no slot: nothing to move.
+  if (retireDetached(object)) return;
+  int lent = findObjPosition(object);
+  if (lent >= 0) m_lentToReader[lent] = false;
   if (!succeeded) {
     if (object == m_slots[m_readPos]) m_readSema->Release(1);
     return;
@@ -194,7 +212,38 @@ int CZeCriticalQueue::findObjPosition(CZeSemaObject* object) {
   return -1;
 }
 
+// The reader's objects leave the ring, which refills their slots with spares
+// or new objects; when memory for the bookkeeping runs out the object stays.
+void CZeCriticalQueue::detachLentObjects() {
+  for (int i = 0; i < m_capacity; ++i) {
+    if (!m_lentToReader[i] || !m_slots[i]) continue;
+    try {
+      m_detached.push_back(m_slots[i]);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    m_slots[i] = nullptr;
+    m_lentToReader[i] = false;
+  }
+}
+
+// A detached object given back becomes a spare; false for any other object.
+bool CZeCriticalQueue::retireDetached(CZeSemaObject* object) {
+  for (size_t i = 0; i < m_detached.size(); ++i) {
+    if (m_detached[i] != object) continue;
+    m_detached.erase(m_detached.begin() + static_cast<long>(i));
+    try {
+      m_spares.push_back(object);
+    } catch (const std::bad_alloc&) {
+      delete object;
+    }
+    return true;
+  }
+  return false;
+}
+
 void CZeCriticalQueue::ResetResourceCount() {
+  detachLentObjects();
   m_writePos = 0;
   m_readPos = 0;
   if (m_resourceCount > 0) m_writeSema->Release(m_resourceCount);

@@ -192,6 +192,86 @@ TEST(CriticalQueue, OutOfOrderSucceedReAnchorsTheRing) {
   EXPECT_EQ(q.GetResourceCount(), 4);
 }
 
+// The reader holds an object while the ring is emptied (a seek, a flush):
+// that object is never handed to the writer again while held, and giving it
+// back, either way, leaves the ring where the writer left it.
+struct HeldAcrossReset {
+  const char* name;
+  bool bySeek;
+  bool givenBackAsRead;
+};
+
+class CriticalQueueLending : public ::testing::TestWithParam<HeldAcrossReset> {
+protected:
+  static void Reset(ItemQueue& q, bool bySeek) {
+    if (bySeek) {
+      q.BeginSeek();
+      q.EndSeek();
+    } else {
+      q.ResetResourceCountWithLock();
+    }
+  }
+  static void GiveBack(Item* item, bool asRead) {
+    if (asRead) item->SignalSemaSucceed();
+    else item->SignalSemaFailed();
+  }
+};
+
+TEST_P(CriticalQueueLending, HeldObjectIsNeverRefilledAndNothingIsLost) {
+  const HeldAcrossReset& c = GetParam();
+  ItemQueue q(4);
+  for (int i = 0; i < 3; ++i) {
+    Item* w = write(q);
+    w->payload = i;
+    w->SignalSemaSucceed();
+  }
+  Item* held = tryRead(q);
+  ASSERT_NE(held, nullptr);
+  Reset(q, c.bySeek);
+  // The writer goes round the whole ring while the reader holds its object.
+  for (int i = 0; i < 4; ++i) {
+    Item* w = static_cast<Item*>(q.TryGetWriteResource(0));
+    ASSERT_NE(w, nullptr) << i;
+    ASSERT_NE(w, held) << i;
+    w->payload = 10 + i;
+    w->SignalSemaSucceed();
+  }
+  EXPECT_EQ(held->payload, 0);
+  GiveBack(held, c.givenBackAsRead);
+  for (int i = 0; i < 4; ++i) {
+    Item* r = tryRead(q);
+    ASSERT_NE(r, nullptr) << i;
+    EXPECT_EQ(r->payload, 10 + i);
+    r->SignalSemaSucceed();
+  }
+  EXPECT_EQ(tryRead(q, 1), nullptr);
+  EXPECT_EQ(q.created.load(), 5) << "four slots and one stand-in";
+
+  // The object given back stands in for the next one held across a reset.
+  Item* w = write(q);
+  w->SignalSemaSucceed();
+  Item* again = tryRead(q);
+  ASSERT_NE(again, nullptr);
+  Reset(q, c.bySeek);
+  for (int i = 0; i < 4; ++i) {
+    Item* x = static_cast<Item*>(q.TryGetWriteResource(0));
+    ASSERT_NE(x, nullptr) << i;
+    ASSERT_NE(x, again) << i;
+    x->SignalSemaSucceed();
+  }
+  GiveBack(again, c.givenBackAsRead);
+  EXPECT_EQ(q.created.load(), 5);
+  EXPECT_EQ(q.GetResourceCount(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CriticalQueueLending,
+    ::testing::Values(HeldAcrossReset{"SeekThenRead", true, true},
+                      HeldAcrossReset{"SeekThenFailed", true, false},
+                      HeldAcrossReset{"ResetThenRead", false, true},
+                      HeldAcrossReset{"ResetThenFailed", false, false}),
+    [](const ::testing::TestParamInfo<HeldAcrossReset>& info) { return info.param.name; });
+
 TEST(CriticalQueueThreaded, FullQueueBlocksSeventeenthWriteUntilARead) {
   ItemQueue q(16);
   for (int i = 0; i < 16; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <new>
+#include <vector>
 
 #include <duvizeziru/core/critical_section.h>
 #include <duvizeziru/core/event.h>
@@ -56,6 +57,9 @@ public:
   CZeSemaObject* GetReadResource();
   CZeSemaObject* TryGetReadResource(int timeoutMs);
 
+  // Empties the ring. An object the reader still holds is not the ring's
+  // any more: its slot gets another object, so nothing is written into what
+  // the reader looks at, and giving it back later moves no position.
   void ResetResourceCountWithLock();
   // Holds the lock across a seek; EndSeek empties the ring, then leaves.
   // Both on the same thread, in that order.
@@ -83,6 +87,8 @@ private:
   CZeSemaObject* takeSlotObject(bool readSide);
   void addResource();
   void removeResource();
+  void detachLentObjects();
+  bool retireDetached(CZeSemaObject* object);
 
   CZeCriticalSection m_lock;
   CZeSemaphore* m_readSema;
@@ -93,6 +99,12 @@ private:
   int m_readPos = 0;
   int m_writePos = 0;
   int m_resourceCount = 0;
+  // Per slot: its object is out with the reader.
+  bool* m_lentToReader;
+  // Objects a reset took out of the ring while the reader held them, and
+  // those given back since, which fill empty slots before new ones are made.
+  std::vector<CZeSemaObject*> m_detached;
+  std::vector<CZeSemaObject*> m_spares;
 };
 
 // The typed queues (video, audio, subtitle frames) add only CreateObject.
