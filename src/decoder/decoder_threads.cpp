@@ -198,6 +198,12 @@ void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {
 CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool poll) {
   if (m_exitFlags[kind] || !streamChosen(kind)) return nullptr;
   CZeCriticalQueue& queue = frameQueue(kind);
+  // Until the kind's thread runs nothing more will come: a host that has not
+  // started the decoder gets what is already queued, or null at once.
+  const CZeThread* thread = this;
+  if (kind == ZE_STREAM_KIND_AUDIO) thread = m_audioThread;
+  if (kind == ZE_STREAM_KIND_SUBTITLE) thread = m_subtitleThread;
+  if (!thread || !thread->GetThreadHandle()) return queue.TryGetReadResource(0);
   if (poll) return queue.TryGetReadResource(timeoutMs);
   CZeEvent& ready = m_frameReadyEvents[kind];
   for (;;) {

@@ -1,6 +1,10 @@
-// What a host can rely on when it holds a frame across a seek.
+// What a host can rely on when it holds a frame across a seek and when it
+// asks for frames before starting the decoder.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,5 +84,36 @@ TEST(HostContractThreaded, FrameHeldAcrossASeekStaysUnchangedAndNoFrameIsLost) {
   int64_t skipped = (times.front() - first) / kFrameDuration;
   EXPECT_EQ(static_cast<int64_t>(times.size()), pictures - skipped);
 }
+
+struct FrameGetter {
+  const char* name;
+  std::function<void*(CZeDecoder&)> get;
+};
+
+class HostContractBeforeStart : public ::testing::TestWithParam<FrameGetter> {};
+
+TEST_P(HostContractBeforeStart, GetterReturnsNullAtOnceThenFramesAfterStart) {
+  auto decoder = OpenDecoder("decoding_gop.mkv");
+  auto early = std::async(std::launch::async, [&] { return GetParam().get(*decoder); });
+  bool returned = early.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  // A getter still waiting is released by the start, so the test ends.
+  if (!returned) {
+    ASSERT_TRUE(decoder->StartDecoder());
+  }
+  void* frame = early.get();
+  ASSERT_TRUE(returned) << "the getter waited for a decoder nobody started";
+  EXPECT_EQ(frame, nullptr);
+  ASSERT_TRUE(decoder->StartDecoder());
+  CZeSemaObject* started = static_cast<CZeSemaObject*>(GetParam().get(*decoder));
+  ASSERT_NE(started, nullptr);
+  started->SignalSemaSucceed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostContractBeforeStart,
+    ::testing::Values(
+        FrameGetter{"Video", [](CZeDecoder& d) -> void* { return d.GetNextVideoFrame(); }},
+        FrameGetter{"Audio", [](CZeDecoder& d) -> void* { return d.GetNextAudioFrame(); }}),
+    [](const ::testing::TestParamInfo<FrameGetter>& info) { return info.param.name; });
 
 }  // namespace
