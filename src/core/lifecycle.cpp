@@ -15,7 +15,8 @@ namespace {
 
 std::atomic<bool> g_initialized{false};
 CZeCriticalSection* g_codecLock = nullptr;
-char g_errorText[260];
+// Per thread: the text lives until that thread asks again.
+thread_local char t_errorText[260];
 
 // FFmpeg's own log is silenced: the library reports through CZeObject.
 void silentLog(void*, int, const char*, va_list) {}
@@ -51,7 +52,7 @@ extern "C" unsigned int ZeGetSystemTicks(void) {
 }
 
 extern "C" const char* ZeGetAVErrorDescri(int errorCode) {
-  memset(g_errorText, 0, sizeof(g_errorText));
-  av_strerror(errorCode, g_errorText, sizeof(g_errorText));
-  return g_errorText;
+  memset(t_errorText, 0, sizeof(t_errorText));
+  av_strerror(errorCode, t_errorText, sizeof(t_errorText));
+  return t_errorText;
 }

@@ -8,8 +8,9 @@
 
 namespace {
 
-// Shared by all decoders; the text lives until the next description.
-ZeWChar g_description[1024];
+// One text per host thread: it lives until that thread's next description,
+// whichever decoder it asks.
+thread_local ZeWChar t_description[1024];
 
 // By the library's own sample format: planar decoders report their packed twin.
 const char* sampleFormatLine(AVSampleFormat format) {
@@ -26,7 +27,7 @@ const char* sampleFormatLine(AVSampleFormat format) {
 }  // namespace
 
 const ZeWChar* CZeDecoder::getDecoderDescri() {
-  CZeWideTextWriter writer(g_description, 1024);
+  CZeWideTextWriter writer(t_description, 1024);
 
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) {
@@ -81,5 +82,5 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     else
       writer.AppendCut(name.c_str(), 32);
   }
-  return g_description;
+  return t_description;
 }

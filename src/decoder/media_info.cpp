@@ -17,8 +17,11 @@
 
 namespace {
 
-ZeWChar g_videoCodecName[32];
-ZeWChar g_subtitleCodecName[128];
+// Per host thread, so a name read on one thread is never rewritten by a
+// call on another; it lives until that thread asks again.
+thread_local ZeWChar t_videoCodecName[32];
+thread_local ZeWChar t_audioCodecName[ZE_MAX_PATH];
+thread_local ZeWChar t_subtitleCodecName[128];
 
 // 10^-6 as the single-precision number the length of a file was always
 // computed with; hosts show lengths that depend on it.
@@ -87,9 +90,9 @@ long long CZeDecoder::GetSubtitleTimeStamp(long long t) {
 
 const ZeWChar* CZeDecoder::GetVideoCodecName() {
   if (!chosenContext(ZE_STREAM_KIND_VIDEO)) return nullptr;
-  CZeWideTextWriter writer(g_videoCodecName, 32);
+  CZeWideTextWriter writer(t_videoCodecName, 32);
   writer.AppendCut(m_input->CodecName(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex).c_str(), 31);
-  return g_videoCodecName;
+  return t_videoCodecName;
 }
 
 int CZeDecoder::videoUprightTurn() {
@@ -194,12 +197,12 @@ const ZeWChar* CZeDecoder::GetAudioCodecName() {
   ZeChosenStream& audio = m_streams[ZE_STREAM_KIND_AUDIO];
   CZeAutoLock lock(audio.codecLock);
   if (!chosenContext(ZE_STREAM_KIND_AUDIO)) return nullptr;
-  CZeWideTextWriter writer(m_audioCodecName, ZE_MAX_PATH);
+  CZeWideTextWriter writer(t_audioCodecName, ZE_MAX_PATH);
   if (audio.codec)
     writer.AppendCut(audio.codec->long_name, ZE_MAX_PATH);
   else
     writer.AppendCut(m_input->CodecName(audio.fileIndex).c_str(), ZE_MAX_PATH);
-  return m_audioCodecName;
+  return t_audioCodecName;
 }
 
 int CZeDecoder::GetAudioSampleRate() {
@@ -244,13 +247,13 @@ long long CZeDecoder::GetAudioLength() {
 const ZeWChar* CZeDecoder::GetSubtitleCodecName() {
   ZeChosenStream& subtitle = m_streams[ZE_STREAM_KIND_SUBTITLE];
   CZeAutoLock lock(subtitle.codecLock);
-  CZeWideTextWriter writer(g_subtitleCodecName, 128);
-  if (!chosenContext(ZE_STREAM_KIND_SUBTITLE)) return g_subtitleCodecName;
+  CZeWideTextWriter writer(t_subtitleCodecName, 128);
+  if (!chosenContext(ZE_STREAM_KIND_SUBTITLE)) return t_subtitleCodecName;
   if (subtitle.codec)
     writer.AppendCut(subtitle.codec->long_name, 128);
   else
     writer.AppendCut(m_input->CodecName(subtitle.fileIndex).c_str(), 128);
-  return g_subtitleCodecName;
+  return t_subtitleCodecName;
 }
 
 // --- file ---

@@ -13,17 +13,18 @@
 
 namespace {
 
-// One buffer per kind, shared by all decoders, as the names are handed out.
-ZeWChar g_streamNames[ZE_STREAM_KIND_COUNT][100];
+// One buffer per kind and host thread: a name lives until that thread asks
+// for another name of the same kind.
+thread_local ZeWChar t_streamNames[ZE_STREAM_KIND_COUNT][100];
 
 }  // namespace
 
 const ZeWChar* CZeDecoder::streamName(ZeStreamKind kind, int index) {
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
   if (ConvertStreamIndexToFileIndex(index, info.mediaType) < 0) return nullptr;
-  CZeWideTextWriter writer(g_streamNames[kind], 100);
+  CZeWideTextWriter writer(t_streamNames[kind], 100);
   writer.Append(info.nameFormat, index + 1);
-  return g_streamNames[kind];
+  return t_streamNames[kind];
 }
 
 const ZeWChar* CZeDecoder::GetVideoStreamName(int index) {

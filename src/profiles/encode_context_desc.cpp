@@ -8,18 +8,18 @@ namespace {
 constexpr size_t kDescriptionUnits = 1024;
 
 // Hosts hold on to the returned pointer until their next call, on any
-// context, so the text lives in one buffer every context shares.
-ZeWChar g_description[kDescriptionUnits];
+// context, so the text lives in one buffer per host thread.
+thread_local ZeWChar t_description[kDescriptionUnits];
 
-// Appends into the shared buffer, cutting at its end; no allocation.
+// Appends into the thread's buffer, cutting at its end; no allocation.
 class CZeDescriptionText {
 public:
-  CZeDescriptionText() { g_description[0] = 0; }
+  CZeDescriptionText() { t_description[0] = 0; }
   CZeDescriptionText& operator<<(const ZeWChar* text) {
-    if (text) m_length += ZeWStrCopy(g_description + m_length, kDescriptionUnits - m_length, text);
+    if (text) m_length += ZeWStrCopy(t_description + m_length, kDescriptionUnits - m_length, text);
     return *this;
   }
-  const ZeWChar* text() const { return g_description; }
+  const ZeWChar* text() const { return t_description; }
 
 private:
   size_t m_length = 0;

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -143,19 +142,13 @@ TEST(DecodingThreaded, ParallelDecodersSeekingAndDestroyedWhileBlocked) {
                             "decoder_avs.mkv"};
   // The library starts once, before the hosts' threads.
   ZeInitialiduVizezIru();
-  // Choosing a stream logs its name from a buffer shared by all decoders:
-  // hosts serialise those calls.
-  std::mutex choosing;
   std::vector<std::thread> hosts;
   for (int h = 0; h < 4; ++h) {
-    hosts.emplace_back([h, &fixtures, &choosing] {
+    hosts.emplace_back([h, &fixtures] {
       std::mt19937 random(h);
       for (int round = 0; round < 3; ++round) {
         auto decoder = OpenDecoder(fixtures[(h + round) % 4]);
-        {
-          std::lock_guard<std::mutex> lock(choosing);
-          decoder->SetSubtitleStreamIndex(0);
-        }
+        decoder->SetSubtitleStreamIndex(0);
         decoder->StartDecoder();
         CZeVideoFrame* kept = nullptr;
         for (int i = 0; i < 60; ++i) {

@@ -1,17 +1,22 @@
-// What a host can rely on when it holds a frame across a seek and when it
-// asks for frames before starting the decoder.
+// What a host can rely on when it holds a frame across a seek, when it asks
+// for frames before starting the decoder, and when several of its threads
+// read the library's texts.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/profiles/encode_context.h>
 
 #include "decoder/decoding_support.h"
 #include "support/test_paths.h"
@@ -115,5 +120,100 @@ INSTANTIATE_TEST_SUITE_P(
         FrameGetter{"Video", [](CZeDecoder& d) -> void* { return d.GetNextVideoFrame(); }},
         FrameGetter{"Audio", [](CZeDecoder& d) -> void* { return d.GetNextAudioFrame(); }}),
     [](const ::testing::TestParamInfo<FrameGetter>& info) { return info.param.name; });
+
+// What the text getters read: two files, a file with two audio streams, two
+// encode contexts. Decoders are opened and never started.
+struct TextSources {
+  std::unique_ptr<CZeDecoder> files[2] = {OpenDecoder("decoding_gop.mkv"),
+                                          OpenDecoder("decoder_mpeg2_ac3.mpg")};
+  std::unique_ptr<CZeDecoder> twoAudio = OpenDecoder("decoder_two_audio.mka");
+  CZeEncodecContext contexts[2] = {CZeEncodecContext(ZE_CODEC_MPEG4, nullptr),
+                                   CZeEncodecContext(ZE_CODEC_DVDSUB, nullptr)};
+};
+
+// A text getter asked for one of two different texts (side 0 or 1).
+struct TextGetter {
+  const char* name;
+  const void* (*get)(TextSources& sources, int side);
+  bool wide;
+};
+
+// The text a returned pointer shows now.
+std::string TextAt(const TextGetter& getter, const void* text) {
+  if (!text) return "(null)";
+  return getter.wide ? ZeUtf16ToUtf8(static_cast<const ZeWChar*>(text))
+                     : std::string(static_cast<const char*>(text));
+}
+
+// Two threads take turns: one gets its text and keeps the pointer while the
+// other gets the other text; then the first looks at its pointer again.
+class HostTextsThreaded : public ::testing::TestWithParam<TextGetter> {};
+
+TEST_P(HostTextsThreaded, EachThreadKeepsItsOwnText) {
+  const TextGetter& getter = GetParam();
+  TextSources sources;
+  auto get = [&](int side) { return getter.get(sources, side); };
+  const std::string expected[2] = {TextAt(getter, get(0)), TextAt(getter, get(1))};
+  ASSERT_NE(expected[0], expected[1]) << "the two sides must differ to show anything";
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int turn = 0;  // which step of the round may run
+  auto waitFor = [&](int step) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return turn == step; });
+  };
+  auto advance = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++turn;
+    changed.notify_all();
+  };
+  const int kRounds = 20;
+  std::string seen[2][kRounds];
+  // Round r: the keeper (side r % 2) gets its text, the other side gets
+  // its own, then the keeper reads its pointer again.
+  auto side = [&](int me) {
+    for (int r = 0; r < kRounds; ++r) {
+      bool keeper = r % 2 == me;
+      if (keeper) {
+        waitFor(3 * r);
+        const void* text = get(me);
+        advance();
+        waitFor(3 * r + 2);
+        seen[me][r] = TextAt(getter, text);
+        advance();
+      } else {
+        waitFor(3 * r + 1);
+        seen[me][r] = TextAt(getter, get(me));
+        advance();
+      }
+    }
+  };
+  std::thread first(side, 0);
+  std::thread second(side, 1);
+  first.join();
+  second.join();
+  for (int me = 0; me < 2; ++me)
+    for (int r = 0; r < kRounds; ++r)
+      EXPECT_EQ(seen[me][r], expected[me]) << "side " << me << " round " << r;
+}
+
+const void* DecoderDescription(TextSources& x, int s) { return x.files[s]->getDecoderDescri(); }
+const void* VideoCodecName(TextSources& x, int s) { return x.files[s]->GetVideoCodecName(); }
+const void* AudioCodecName(TextSources& x, int s) { return x.files[s]->GetAudioCodecName(); }
+const void* AudioStreamName(TextSources& x, int s) { return x.twoAudio->GetAudioStreamName(s); }
+const void* EncodeDescription(TextSources& x, int s) { return x.contexts[s].getCodecDesci(); }
+const void* AVErrorText(TextSources&, int s) { return ZeGetAVErrorDescri(s == 0 ? -2 : -12); }
+
+const TextGetter kTextGetters[] = {
+    {"DecoderDescription", DecoderDescription, true}, {"VideoCodecName", VideoCodecName, true},
+    {"AudioCodecName", AudioCodecName, true},         {"AudioStreamName", AudioStreamName, true},
+    {"EncodeDescription", EncodeDescription, true},   {"AVErrorText", AVErrorText, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Getters, HostTextsThreaded, ::testing::ValuesIn(kTextGetters),
+                         [](const ::testing::TestParamInfo<TextGetter>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -20,8 +20,8 @@ ZE_EXPORT void ZeLeaveCodecLibCritical(void);
 // Wall-clock microseconds, low 32 bits: compare differences only.
 ZE_EXPORT unsigned int ZeGetSystemTicks(void);
 
-// Text of an FFmpeg error code in a shared 260-byte buffer, valid until the
-// next call from any thread.
+// Text of an FFmpeg error code in the calling thread's 260-byte buffer,
+// valid until that thread calls again.
 ZE_EXPORT const char* ZeGetAVErrorDescri(int errorCode);
 
 // The input file types table (58 rows). Texts are owned by the library.

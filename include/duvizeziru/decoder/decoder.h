@@ -305,7 +305,6 @@ protected:
   std::u16string m_filePath;
   ZeChosenStream m_streams[ZE_STREAM_KIND_COUNT];
   int m_unknownStreamCount = 0;
-  ZeWChar m_audioCodecName[ZE_MAX_PATH] = {};
   std::unique_ptr<CZeVideoFrame> m_thumbnail;
   // The thumbnail once complete; what the host reads.
   std::atomic<CZeVideoFrame*> m_thumbnailShown{nullptr};

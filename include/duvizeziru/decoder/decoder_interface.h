@@ -11,7 +11,8 @@ class CZeSubtitleFrame;
 
 // Every operation is answered by the implementation (CZeDecoder). Unless said
 // otherwise a call may come from any host thread; texts returned are owned by
-// the library and stay valid until the next call of the same operation.
+// the library, one copy per calling thread, and stay valid until that
+// thread's next call of the same operation.
 // Stream indexes count the streams of one kind from 0; -1 means none.
 class ZE_EXPORT IZeDecoderInterface : public CZeObject {
 public:
@@ -103,7 +104,7 @@ public:
   // A second decoder on the same file with the same audio and subtitle
   // choice; the caller owns it. Null when memory runs out.
   virtual IZeDecoderInterface* Clone() = 0;
-  // Multi-line description in a buffer shared by all decoders.
+  // Multi-line description, in the calling thread's buffer (see above).
   virtual const ZeWChar* getDecoderDescri() = 0;
 
   // Decoded output, owned by the decoder; a frame from GetNext...Frame is

@@ -41,8 +41,8 @@ public:
   unsigned getCodecTag() const;
   // libavcodec 53 codec identifier the muxer opens its encoder with.
   int getCodecInterlID() const;
-  // Text describing the choice, in one buffer shared by every encode context:
-  // valid until the next call on any context; callers serialise and copy.
+  // Text describing the choice, in one buffer per calling thread: valid
+  // until that thread's next call on any context.
   const ZeWChar* getCodecDesci() const;
 
   // Resolutions: num is the height, den the width. An entry named "auto"
