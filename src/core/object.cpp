@@ -4,34 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <mutex>
-
-namespace {
-
-struct LogSink {
-  std::mutex mutex;
-  ZeLogCallback callback = nullptr;
-  void* user = nullptr;
-};
-
-LogSink& sink() {
-  static LogSink instance;
-  return instance;
-}
-
-void defaultSink(int level, const char* message) {
-  if (level == ZE_LOG_INFO) return;
-  fprintf(stderr, "duvizeziru: %s: %s\n", level == ZE_LOG_ERROR ? "error" : "warning", message);
-}
-
-}  // namespace
-
-extern "C" void ZeSetLogCallback(ZeLogCallback callback, void* user) {
-  LogSink& s = sink();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  s.callback = callback;
-  s.user = user;
-}
+#include "core/log_sink.h"
 
 CZeObject::~CZeObject() = default;
 
@@ -46,12 +19,5 @@ void CZeObject::LogMessage(int level, const char* format, ...) {
   // Messages are single lines; a trailing newline from a caller is dropped.
   size_t len = strnlen(line, sizeof(line));
   while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r')) line[--len] = '\0';
-
-  LogSink& s = sink();
-  std::lock_guard<std::mutex> guard(s.mutex);
-  if (s.callback) {
-    s.callback(level, line, s.user);
-  } else {
-    defaultSink(level, line);
-  }
+  ZeLogEmit(level, line);
 }

@@ -11,9 +11,11 @@ public:
   CZeCriticalSection(const CZeCriticalSection&) = delete;
   CZeCriticalSection& operator=(const CZeCriticalSection&) = delete;
 
-  void Enter() { m_mutex.lock(); }
-  bool TryEnter() { return m_mutex.try_lock(); }
-  void Leave() { m_mutex.unlock(); }
+  // Log lines of a thread that holds a critical section reach the log sink
+  // when it leaves its last one.
+  void Enter();
+  bool TryEnter();
+  void Leave();
 
 private:
   std::recursive_mutex m_mutex;
