@@ -8,6 +8,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "core/log_sink.h"
 #include "core/path_limit.h"
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
@@ -70,6 +71,7 @@ CZeDecoder::~CZeDecoder() {
 
 int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
   std::string bytes = ZeUtf16ToPath(path);
+  CZeLogSourceScope source(bytes.c_str());
   if (!ZePathFitsSystem(bytes)) {
     LogMessage(ZE_LOG_ERROR, "File path refused: %zu units, %zu bytes.", ZeWStrLen(path),
                bytes.size());

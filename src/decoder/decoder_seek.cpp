@@ -6,10 +6,12 @@
 
 #include <duvizeziru/core/text.h>
 
+#include "core/log_sink.h"
 #include "decoder/media_input.h"
 #include "decoder/packet_pool.h"
 
 bool CZeDecoder::SeekMediaFile(long long t) {
+  CZeLogSourceScope source(m_input->Url());
   for (CZeCriticalSection& lock : m_publishLocks) lock.Enter();
   m_videoFrameQueue.BeginSeek();
   m_audioFrameQueue.BeginSeek();

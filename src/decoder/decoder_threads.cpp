@@ -2,6 +2,9 @@
 // and the host taking the frames they publish.
 #include "decoder/decoder_threads.h"
 
+#include "core/log_sink.h"
+#include "decoder/media_input.h"
+
 #include <new>
 
 #include <duvizeziru/core/text.h>
@@ -126,6 +129,8 @@ int CZeDecoder::SubtitleExcute(void* /*arg*/) {
 }
 
 void CZeDecoder::runDecodeLoop(ZeStreamKind kind) {
+  // Everything the thread logs is about this decoder's file.
+  CZeLogSourceScope source(m_input->Url());
   std::atomic<bool>& ended = m_endFlags[kind];
   ended = false;
   if (m_exitFlags[kind]) return;

@@ -28,6 +28,8 @@ public:
   void Close();
 
   AVFormatContext* Format() const { return m_format; }
+  // The opened file's path, UTF-8; null while nothing is open.
+  const char* Url() const { return m_format ? m_format->url : nullptr; }
   int StreamCount() const;
   // Null for an index outside 0..StreamCount()-1.
   AVStream* Stream(int fileIndex) const;

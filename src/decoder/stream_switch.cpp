@@ -6,6 +6,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "core/log_sink.h"
 #include "decoder/decoder_threads.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
@@ -88,6 +89,7 @@ bool CZeDecoder::startKind(ZeStreamKind kind) {
 }
 
 bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
+  CZeLogSourceScope source(m_input->Url());
   if (index < 0) return turnKindOff(kind);
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
   ZeChosenStream& chosen = m_streams[kind];

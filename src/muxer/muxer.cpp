@@ -2,12 +2,17 @@
 
 #include <new>
 
+#include <duvizeziru/core/text.h>
+
+#include "core/log_sink.h"
 #include "muxer/muxer_state.h"
 
 CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
+    std::string utf8 = path ? ZeUtf16ToUtf8(path) : std::string();
+    CZeLogSourceScope source(path ? utf8.c_str() : nullptr);
     m_state->construct(path, context);
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.
@@ -19,11 +24,19 @@ CZeMuxer::~CZeMuxer() { delete m_state; }
 bool CZeMuxer::isMuxerOK() const { return m_state && m_state->isOK(); }
 
 int CZeMuxer::writeVideoFrame(CZeVideoFrame* frame) {
-  return m_state ? m_state->writeVideoFrame(frame) : 0;
+  if (!m_state) return 0;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->writeVideoFrame(frame);
 }
 
 int CZeMuxer::writeAudioFrame(CZeAudioFrame* frame) {
-  return m_state ? m_state->writeAudioFrame(frame) : 0;
+  if (!m_state) return 0;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->writeAudioFrame(frame);
 }
 
-bool CZeMuxer::finishMuxer() { return m_state && m_state->finish(); }
+bool CZeMuxer::finishMuxer() {
+  if (!m_state) return false;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->finish();
+}

@@ -4,6 +4,8 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/frames/resample_context.h>
 
+#include "core/log_sink.h"
+
 bool CZeMuxerState::flushAudio() {
   ZeMuxStreamSetup& setup = m_setups[ZE_MUX_STREAM_AUDIO];
   if (!setup.stream || !setup.opened) return true;
@@ -82,6 +84,8 @@ void CZeMuxerState::closeEncoders() {
 }
 
 CZeMuxerState::~CZeMuxerState() {
+  // Finishing an output the host did not finish may log.
+  CZeLogSourceScope source(m_pathUtf8.c_str());
   finish();
   closeEncoders();
   for (ZeMuxStreamSetup& setup : m_setups) setup.stream = nullptr;

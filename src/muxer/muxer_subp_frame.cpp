@@ -1,8 +1,11 @@
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/muxer/muxer.h>
 
+#include "core/log_sink.h"
 #include "muxer/muxer_state.h"
 
 int CZeMuxer::writeSubpFrame(CZeSubtitleFrame* frame) {
-  return m_state && frame ? m_state->writeSubtitle(frame->GetSubtitle()) : 0;
+  if (!m_state || !frame) return 0;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->writeSubtitle(frame->GetSubtitle());
 }

@@ -18,8 +18,11 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/log.h>
 #include <duvizeziru/core/object.h>
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
 
 #include "core/log_sink.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -153,6 +156,62 @@ TEST(LogSinkThreaded, ReplacingTheSinkWaitsForItsRunningCalls) {
   // The sink's data may go now: its call has ended.
   EXPECT_TRUE(finished.load());
   logger.join();
+}
+
+// The first line about one file waits in the sink for a line about the
+// other: decoders log on their own threads, neither waits for the other's
+// sink call.
+TEST(LogSinkThreaded, DecodersDeliverTheirLinesConcurrentlyWithTheirFiles) {
+  ZeInitialiduVizezIru();
+  const std::string paths[2] = {ZeTestDataPath("decoding_gop.mkv"),
+                                ZeTestDataPath("decoder_mpeg2_ac3.mpg")};
+  RecordingSink sink;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  bool secondSeen = false;
+  bool firstWaited = false;
+  std::atomic<bool> released{false};
+  sink.onLine = [&](const SeenLine& line) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (line.source == paths[1]) {
+      secondSeen = true;
+      arrived.notify_all();
+    } else if (line.source == paths[0] && line.message == "Finish decode video stream" &&
+               !firstWaited) {
+      firstWaited = true;
+      released = arrived.wait_for(lock, std::chrono::seconds(10), [&] { return secondSeen; });
+    }
+  };
+  {
+    std::unique_ptr<CZeDecoder> decoders[2];
+    for (int i = 0; i < 2; ++i) {
+      decoders[i] = std::make_unique<CZeDecoder>(ZeUtf8ToUtf16(paths[i]).c_str());
+      ASSERT_TRUE(decoders[i]->StartDecoder());
+    }
+    for (int i : {1, 0}) {
+      CZeDecoder& d = *decoders[i];
+      for (CZeVideoFrame* f = d.GetNextVideoFrame(); f; f = d.GetNextVideoFrame())
+        f->SignalSemaSucceed();
+      for (CZeAudioFrame* f = d.GetNextAudioFrame(); f; f = d.GetNextAudioFrame())
+        f->SignalSemaSucceed();
+    }
+  }
+  sink.onLine = nullptr;
+  EXPECT_TRUE(firstWaited);
+  EXPECT_TRUE(released.load()) << "a decoder's line waited for another decoder's sink call";
+  // Each file's lines name it, the texts as they always were.
+  std::vector<SeenLine> lines = sink.Lines();
+  for (const std::string& path : paths) {
+    int video = 0;
+    int audio = 0;
+    for (const SeenLine& line : lines) {
+      if (line.source != path) continue;
+      video += line.message == "Finish decode video stream";
+      audio += line.message == "Finish decode audio stream " + path;
+    }
+    EXPECT_EQ(video, 1) << path;
+    EXPECT_EQ(audio, 1) << path;
+  }
 }
 
 }  // namespace
