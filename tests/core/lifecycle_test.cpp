@@ -130,7 +130,7 @@ TEST(Exports, FlatFunctionsAreUndecorated) {
        {"ZeInitialiduVizezIru", "ZeDeinitialiduVizezIru", "ZeEnterCodecLibCritical",
         "ZeLeaveCodecLibCritical", "ZeGetSystemTicks", "ZeGetAVErrorDescri",
         "ZeGetSupportFileTypesCount", "ZeGetSupportFileTypesExt", "ZeGetSupportFileTypesDesci",
-        "ZeGetSupportFileTypesID", "ZeIsAudioFileTypes", "ZeSetLogCallback", "ZeGetVersionString"}) {
+        "ZeGetSupportFileTypesID", "ZeIsAudioFileTypes", "ZeSetLogCallback", "ZeSetLogCallbackEx", "ZeGetVersionString"}) {
     EXPECT_NE(out.find(std::string(" T ") + name + "\n"), std::string::npos) << name;
   }
   // Internal helpers stay hidden.
