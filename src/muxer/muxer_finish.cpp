@@ -85,7 +85,7 @@ void CZeMuxerState::closeEncoders() {
 
 CZeMuxerState::~CZeMuxerState() {
   // Finishing an output the host did not finish may log.
-  CZeLogSourceScope source(m_pathUtf8.c_str());
+  CZeLogSourceScope source(pathForMessages());
   finish();
   closeEncoders();
   for (ZeMuxStreamSetup& setup : m_setups) setup.stream = nullptr;
