@@ -11,8 +11,8 @@ CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
-    std::string utf8 = path ? ZeUtf16ToUtf8(path) : std::string();
-    CZeLogSourceScope source(path ? utf8.c_str() : nullptr);
+    std::string bytes = path ? ZeUtf16ToPath(path) : std::string();
+    CZeLogSourceScope source(path ? bytes.c_str() : nullptr);
     m_state->construct(path, context);
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.

@@ -63,7 +63,9 @@ public:
   const void* resampler() const { return m_resampler; }
   // The output path, UTF-8, for the log lines of this muxer's calls; null
   // before it is known.
-  const char* pathForMessages() const { return m_pathUtf8.empty() ? nullptr : m_pathUtf8.c_str(); }
+  const char* pathForMessages() const {
+    return m_pathUtf8.empty() ? nullptr : m_pathUtf8.c_str();
+  }
 
 private:
   // Setup (muxer_setup.cpp).

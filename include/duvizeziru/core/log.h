@@ -9,9 +9,10 @@ ZE_EXTERN_C_BEGIN
 // without a trailing newline, valid only during the call.
 typedef void (*ZeLogCallback)(int level, const char* message, void* user);
 
-// The same, with the file the message is about: the UTF-8 path of the
-// decoder's or muxer's file, or null when it is about none. Valid only
-// during the call.
+// The same, with the file the message is about: the path of the decoder's
+// or muxer's file as the file system names it (UTF-8 for every name that is
+// valid UTF-8; ZePathToUtf16 turns it back into the host's path), or null
+// when it is about none. Valid only during the call.
 typedef void (*ZeLogCallbackEx)(int level, const char* message, const char* source, void* user);
 
 // Installs the sink for all threads; null restores the default (errors and
