@@ -1,4 +1,5 @@
-// Subtitle frames: record ownership, release, display times, the pool.
+// Subtitle frames: record ownership, release, copies, display times, the
+// pool.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -103,6 +104,91 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{-1000000, 0, 1000, -10000000, 0, 1000},
         // Without a presentation time there is no display time either.
         TimeCase{AV_NOPTS_VALUE, 0, 0, ZE_NOPTS_VALUE, ZE_NOPTS_VALUE, 2000}));
+
+// A bitmap record of one w x h rectangle, its pixels and palette numbered.
+void FillBitmap(AVSubtitle* sub, int w, int h, int colours) {
+  sub->num_rects = 1;
+  sub->rects = static_cast<AVSubtitleRect**>(av_calloc(1, sizeof(AVSubtitleRect*)));
+  AVSubtitleRect* rect = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
+  sub->rects[0] = rect;
+  rect->type = SUBTITLE_BITMAP;
+  rect->x = 3;
+  rect->y = 5;
+  rect->w = w;
+  rect->h = h;
+  rect->linesize[0] = w;
+  rect->nb_colors = colours;
+  rect->data[0] = static_cast<uint8_t*>(av_malloc(size_t(w) * h));
+  for (int i = 0; i < w * h; ++i) rect->data[0][i] = uint8_t(i % colours);
+  rect->data[1] = static_cast<uint8_t*>(av_malloc(size_t(colours) * 4));
+  for (int i = 0; i < colours * 4; ++i) rect->data[1][i] = uint8_t(200 + i);
+  sub->pts = 4000000;
+  sub->start_display_time = 100;
+  sub->end_display_time = 900;
+}
+
+// Copies are whole and independent of their source, the copy's memory is
+// used again for the next, and everything is freed once (AddressSanitizer
+// judges the last two).
+TEST(SubtitleFrame, CopyTakesEverythingAndReusesItsMemory) {
+  CZeSubtitleFrame copy;
+  {
+    CZeSubtitleFrame source;
+    FillWithEveryKind(source.GetSubtitle());
+    ASSERT_TRUE(copy.CopySubtitle(source));
+    const AVSubtitle* from = source.GetSubtitle();
+    const AVSubtitle* to = copy.GetSubtitle();
+    ASSERT_EQ(to->num_rects, 3u);
+    EXPECT_EQ(to->pts, 77);
+    EXPECT_EQ(to->end_display_time, 500u);
+    EXPECT_NE(to->rects[0], from->rects[0]);
+    EXPECT_NE(to->rects[0]->data[0], from->rects[0]->data[0]);
+    EXPECT_STREQ(to->rects[1]->text, "text");
+    EXPECT_STREQ(to->rects[2]->ass, "Dialogue: 0,,Default,,0,0,0,,hi");
+    EXPECT_EQ(to->rects[2]->type, SUBTITLE_ASS);
+  }
+  // The source is gone; a smaller record replaces the copy's.
+  CZeSubtitleFrame bitmap;
+  FillBitmap(bitmap.GetSubtitle(), 16, 4, 4);
+  ASSERT_TRUE(copy.CopySubtitle(bitmap));
+  const AVSubtitleRect* rect = copy.GetSubtitle()->rects[0];
+  ASSERT_EQ(copy.GetSubtitle()->num_rects, 1u);
+  EXPECT_EQ(rect->type, SUBTITLE_BITMAP);
+  EXPECT_EQ(rect->text, nullptr);
+  EXPECT_EQ(rect->x, 3);
+  EXPECT_EQ(rect->h, 4);
+  EXPECT_EQ(rect->linesize[0], 16);
+  EXPECT_EQ(rect->nb_colors, 4);
+  EXPECT_EQ(memcmp(rect->data[0], bitmap.GetSubtitle()->rects[0]->data[0], 64), 0);
+  EXPECT_EQ(memcmp(rect->data[1], bitmap.GetSubtitle()->rects[0]->data[1], 16), 0);
+  EXPECT_EQ(copy.GetDisplayStartTime(), bitmap.GetDisplayStartTime());
+  EXPECT_EQ(copy.GetDisplayEndTime(), 49000000);
+  // The same size again keeps the rectangle and its buffers.
+  const uint8_t* pixels = rect->data[0];
+  const uint8_t* palette = rect->data[1];
+  ASSERT_TRUE(copy.CopySubtitle(bitmap));
+  EXPECT_EQ(copy.GetSubtitle()->rects[0], rect);
+  EXPECT_EQ(rect->data[0], pixels);
+  EXPECT_EQ(rect->data[1], palette);
+  // An empty record empties the copy.
+  CZeSubtitleFrame empty;
+  ASSERT_TRUE(copy.CopySubtitle(empty));
+  EXPECT_EQ(copy.GetSubtitle()->num_rects, 0u);
+  EXPECT_EQ(copy.GetSubtitle()->rects, nullptr);
+}
+
+TEST(SubtitleFrame, OwnDisplayEndIsOneApartFromTheStart) {
+  const struct {
+    uint32_t start, end;
+    bool own;
+  } cases[] = {{0, 0, false}, {700, 700, false}, {0, 1500, true}, {500, 3000, true}};
+  for (const auto& c : cases) {
+    CZeSubtitleFrame frame;
+    frame.GetSubtitle()->start_display_time = c.start;
+    frame.GetSubtitle()->end_display_time = c.end;
+    EXPECT_EQ(frame.HasOwnDisplayEnd(), c.own) << c.start << " to " << c.end;
+  }
+}
 
 class TestSubtitleQueue : public CZeSubtitleFrameQueue {
 public:

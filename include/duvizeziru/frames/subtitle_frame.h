@@ -36,6 +36,21 @@ public:
   // be decoded into again. Safe on an already cleared record.
   void ReleaseSubtitle();
 
+  // Makes this record a copy of source's: its times, and every rectangle
+  // with its bitmap (data[0]), palette (data[1], room for 256 entries), text
+  // and ASS text. The rectangles and buffers this record already holds are
+  // reused where they are big enough, as their fields tell (linesize[0] * h
+  // bitmap bytes, nb_colors palette entries, the texts' lengths), so copying
+  // subtitles of one size again and again allocates nothing. False, with
+  // this record left cleared, when memory runs out, a bitmap is stored
+  // bottom up, or either frame has no record.
+  bool CopySubtitle(const CZeSubtitleFrame& source);
+
+  // Whether the record carries a display end of its own, one different from
+  // its display start. One without is shown for GetDisplayEndTime's default,
+  // which that call then stores, after which this is true.
+  bool HasOwnDisplayEnd() const;
+
   // Presentation time in microseconds; 0 without a record. Setting is
   // ignored without a record.
   int64_t GetTimestamp() const;
