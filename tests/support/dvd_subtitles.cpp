@@ -68,8 +68,9 @@ void append(std::vector<uint8_t>& v, std::initializer_list<int> bytes) {
 }
 
 // One subpicture unit: the two fields, then a control sequence that sets
-// colours, contrast and area and starts the display, and one that stops it.
-std::vector<uint8_t> subpictureUnit(double seconds) {
+// colours, contrast and area and starts the display, and one that stops it
+// (unless the cue has no end).
+std::vector<uint8_t> subpictureUnit(const ZeDvdCue& cue) {
   ZeNibbleWriter pixels;
   pixels.bytes().resize(4);  // size and control offset come first
   size_t top = pixels.bytes().size();
@@ -78,19 +79,23 @@ std::vector<uint8_t> subpictureUnit(double seconds) {
   codeField(pixels, 1);
   std::vector<uint8_t> spu = pixels.bytes();
   size_t first = spu.size();
-  const int x2 = kZeDvdBoxX + kZeDvdBoxWidth - 1, y2 = kZeDvdBoxY + kZeDvdBoxHeight - 1;
+  const int x2 = kZeDvdBoxX + kZeDvdBoxWidth - 1, y1 = cue.y, y2 = cue.y + kZeDvdBoxHeight - 1;
   append(spu, {0, 0, 0, 0});  // delay 0, offset of the next sequence
   append(spu, {0x03, 0x32, 0x10});  // pixel values 3 2 1 0 -> palette entries 3 2 1 0
   append(spu, {0x04, 0xFF, 0xF0});  // values 1 to 3 opaque, 0 transparent
-  append(spu, {0x05, kZeDvdBoxX >> 4, (kZeDvdBoxX & 0xF) << 4 | x2 >> 8, x2 & 0xFF, kZeDvdBoxY >> 4,
-               (kZeDvdBoxY & 0xF) << 4 | y2 >> 8, y2 & 0xFF});
+  append(spu, {0x05, kZeDvdBoxX >> 4, (kZeDvdBoxX & 0xF) << 4 | x2 >> 8, x2 & 0xFF, y1 >> 4,
+               (y1 & 0xF) << 4 | y2 >> 8, y2 & 0xFF});
   append(spu, {0x06, int(top >> 8), int(top & 0xFF), int(bottom >> 8), int(bottom & 0xFF)});
   append(spu, {0x01, 0xFF});
-  size_t second = spu.size();
-  uint32_t delay = uint32_t(seconds * 90000 / 1024 + 0.5);
-  append(spu, {int(delay >> 8), int(delay & 0xFF), 0, 0, 0x02, 0xFF});
-  put16(spu, first + 2, uint32_t(second));
-  put16(spu, second + 2, uint32_t(second));
+  if (cue.end < 0) {
+    put16(spu, first + 2, uint32_t(first));  // the last sequence points at itself
+  } else {
+    size_t second = spu.size();
+    uint32_t delay = uint32_t((cue.end - cue.start) * 90000 / 1024 + 0.5);
+    append(spu, {int(delay >> 8), int(delay & 0xFF), 0, 0, 0x02, 0xFF});
+    put16(spu, first + 2, uint32_t(second));
+    put16(spu, second + 2, uint32_t(second));
+  }
   put16(spu, 0, uint32_t(spu.size()));
   put16(spu, 2, uint32_t(first));
   return spu;
@@ -134,7 +139,7 @@ bool ZeWriteVobSub(const std::string& base, const std::vector<ZeDvdCue>& cues, b
   idx << "id: en, index: 0\n";
   long position = 0;
   for (const ZeDvdCue& cue : cues) {
-    std::vector<uint8_t> bytes = pack(subpictureUnit(cue.end - cue.start), cue.start);
+    std::vector<uint8_t> bytes = pack(subpictureUnit(cue), cue.start);
     sub.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     char filepos[24];
     snprintf(filepos, sizeof filepos, "%09lX", position);

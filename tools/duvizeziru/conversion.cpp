@@ -56,6 +56,7 @@ private:
   void writeHeldUntil(int64_t limit);
   void writeSilenceUntil(int64_t outputTime);
   void prepareHeld(int64_t at);
+  void takeStartedSubtitles(int64_t at);
   void blendSubtitle(int64_t at);
   void finish();
   int64_t slotTime(int64_t k) const {
@@ -97,9 +98,14 @@ private:
   int m_silenceRate = 0, m_silenceChannels = 0;
   int64_t m_silenceSamples = 0;
 
-  // The subtitle now showing or next due; subtitles come in time order and,
-  // like every queue frame, one at a time.
-  CZeSubtitleFrame* m_subtitle = nullptr;
+  // Subtitles come in time order and, like every queue frame, one at a
+  // time, so the one showing is our own copy: that way the queue hands out
+  // the next one, which takes over from its own start time even when that
+  // comes before the shown one's end. The copy's buffers are reused.
+  CZeSubtitleFrame* m_nextSubtitle = nullptr;
+  CZeSubtitleFrame m_shownSubtitle;
+  bool m_subtitleShown = false;
+  int64_t m_shownSubtitleEnd = 0;  // kNoEnd: until the next one
 };
 
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
@@ -135,7 +141,7 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
 Conversion::~Conversion() {
   if (m_pendingVideo) m_pendingVideo->SignalSemaSucceed();
   if (m_pendingAudio) m_pendingAudio->SignalSemaSucceed();
-  if (m_subtitle) m_subtitle->SignalSemaSucceed();
+  if (m_nextSubtitle) m_nextSubtitle->SignalSemaSucceed();
 }
 
 CZeVideoFrame* Conversion::fetchVideo() {
@@ -187,16 +193,29 @@ bool Conversion::seekToStart(int64_t start) {
   return true;
 }
 
-void Conversion::blendSubtitle(int64_t at) {
+// Every subtitle that has started by at replaces the one shown; one that
+// also ended by then is not copied at all.
+void Conversion::takeStartedSubtitles(int64_t at) {
   for (;;) {
-    if (!m_subtitle) m_subtitle = m_decoder.GetNextSubtitleFrame();
-    if (!m_subtitle) return;
-    int64_t start = m_subtitle->GetDisplayStartTime();
-    if (start != ZE_NOPTS_VALUE && m_subtitle->GetDisplayEndTime() > at) break;
-    m_subtitle->SignalSemaSucceed();
-    m_subtitle = nullptr;
+    if (!m_nextSubtitle) m_nextSubtitle = m_decoder.GetNextSubtitleFrame();
+    if (!m_nextSubtitle) return;
+    int64_t start = m_nextSubtitle->GetDisplayStartTime();
+    if (start != ZE_NOPTS_VALUE && start > at) return;
+    if (start != ZE_NOPTS_VALUE) {
+      bool ownEnd = m_nextSubtitle->HasOwnDisplayEnd();
+      int64_t end = ownEnd ? m_nextSubtitle->GetDisplayEndTime() : kNoEnd;
+      m_subtitleShown = end > at && m_shownSubtitle.CopySubtitle(*m_nextSubtitle);
+      m_shownSubtitleEnd = end;
+    }
+    m_nextSubtitle->SignalSemaSucceed();
+    m_nextSubtitle = nullptr;
   }
-  if (m_subtitle->GetDisplayStartTime() <= at) m_subtitle->BlendSubtitle(m_held);
+}
+
+void Conversion::blendSubtitle(int64_t at) {
+  takeStartedSubtitles(at);
+  if (m_subtitleShown && m_shownSubtitleEnd <= at) m_subtitleShown = false;
+  if (m_subtitleShown) m_shownSubtitle.BlendSubtitle(m_held);
 }
 
 void Conversion::prepareHeld(int64_t at) {
