@@ -335,6 +335,27 @@ TEST(ConverterConventions, JsonEventsStartFirstAndAlwaysEndWithDone) {
   }
 }
 
+// An output written to standard output keeps it to itself: the events move
+// to standard error, so the file stays readable.
+TEST(ConverterConventions, JsonEventsLeaveAnOutputOnStandardOutputAlone) {
+  for (const std::string output : {"-", "/dev/stdout"}) {
+    CliResult r = converter("convert " + quote(clip()) + " " + output + " --profile mkv-h264-aac --progress json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\"event\""), std::string::npos) << "events inside the output " << output;
+    std::string written = ZeTestOutputPath("events_stdout_" + std::to_string(::getpid()) + ".mkv");
+    std::ofstream(written, std::ios::binary) << r.out;
+    EXPECT_EQ(formatOf(written).find("matroska"), 0u) << output;
+    std::vector<json> events;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] == '{') events.push_back(json::parse(line, nullptr, false));
+    ASSERT_GE(events.size(), 2u) << r.err;
+    EXPECT_EQ(events.front().value("event", ""), "start");
+    EXPECT_EQ(events.back().value("event", ""), "done");
+    EXPECT_TRUE(events.back().value("ok", false));
+  }
+}
+
 // SIGTERM stops a run as Ctrl-C does: the output is finished and playable,
 // and the exit status is 128 + 15.
 TEST(ConverterConventions, TermFinishesAPlayableFileAndExits143) {

@@ -214,6 +214,8 @@ int CmdConvert(CommandContext& c) {
   CliOptions o(c.argc, c.argv, c.first, kValued, kFlags);
   ProgressMode mode = ProgressMode::None;
   bool modeKnown = ParseProgressMode(o.get("--progress"), mode);
+  if (o.positional().size() == 2 && WritesToStandardOutput(o.positional()[1]))
+    SendJsonEventsToStandardError();
   RunEvents events(mode == ProgressMode::Json);
   Outcome outcome = !o.ok()      ? failure(kExitUsage, o.error())
                     : !modeKnown ? failure(kExitUsage, "--progress is one of bar, json, none")

@@ -125,6 +125,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool WritesToStandardOutput(const std::string& path) {
+  if (path == "-") return true;
+  struct stat out, st;
+  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &st) == 0 &&
+         out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
 OutputTarget::OutputTarget(const std::string& path) : m_path(path), m_finalPath(path) {
   if (path == "-") {
     m_direct = true;

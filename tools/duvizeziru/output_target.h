@@ -31,6 +31,10 @@ std::string KeptMessage(const std::string& path, OverwriteAnswer answer);
 // True when both paths name the same file (device and inode, after links).
 bool SameFile(const std::string& a, const std::string& b);
 
+// True when writing to path writes to this process's standard output
+// ("-", /dev/stdout, or whatever standard output is open on).
+bool WritesToStandardOutput(const std::string& path);
+
 class OutputTarget {
 public:
   explicit OutputTarget(const std::string& path);

@@ -4,6 +4,14 @@
 
 #include "json_output.h"
 
+namespace {
+FILE* g_jsonEvents = nullptr;  // null: standard output
+
+FILE* jsonEventStream() { return g_jsonEvents ? g_jsonEvents : stdout; }
+}  // namespace
+
+void SendJsonEventsToStandardError() { g_jsonEvents = stderr; }
+
 bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
   if (text.empty()) {
     mode = isatty(STDERR_FILENO) ? ProgressMode::Bar : ProgressMode::None;
@@ -21,7 +29,7 @@ bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
 
 ProgressReporter::ProgressReporter(ProgressMode mode, double totalSeconds)
     : m_mode(mode), m_total(totalSeconds > 0 ? totalSeconds : 0),
-      m_out(mode == ProgressMode::Json ? stdout : stderr) {
+      m_out(mode == ProgressMode::Json ? jsonEventStream() : stderr) {
   m_start = std::chrono::steady_clock::now();
   m_last = m_start - std::chrono::seconds(1);
 }
@@ -69,8 +77,9 @@ void ProgressReporter::print(double doneSeconds, int64_t frames, bool final, boo
 }
 
 void EmitJsonEvent(const nlohmann::ordered_json& event) {
-  printf("%s\n", JsonText(event).c_str());
-  fflush(stdout);
+  FILE* out = jsonEventStream();
+  fprintf(out, "%s\n", JsonText(event).c_str());
+  fflush(out);
 }
 
 void RunEvents::start() {

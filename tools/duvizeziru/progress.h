@@ -14,8 +14,9 @@ enum class ProgressMode { None, Bar, Json };
 // "bar", "json", "none", or "" for the default: a bar on a terminal, else none.
 bool ParseProgressMode(const std::string& text, ProgressMode& mode);
 
-// Programs read JSON events on standard output, one object a line; people
-// read the bar on standard error.
+// Programs read JSON events on standard output (see
+// SendJsonEventsToStandardError), one object a line; people read the bar on
+// standard error.
 class ProgressReporter {
 public:
   // totalSeconds: the length of what is converted (0 when unknown).
@@ -61,5 +62,10 @@ private:
   nlohmann::ordered_json m_about = nlohmann::ordered_json::object();
 };
 
-// Prints one event on standard output at once, its keys in the order given.
+// JSON events go to standard output, unless the output file itself is
+// written there: then they move to standard error so they cannot end up
+// inside the file. Chosen once, before the first event.
+void SendJsonEventsToStandardError();
+
+// Prints one event at once, its keys in the order given.
 void EmitJsonEvent(const nlohmann::ordered_json& event);
