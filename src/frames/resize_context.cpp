@@ -1,6 +1,7 @@
 #include "frames/resize_context.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
@@ -15,10 +16,12 @@ extern "C" {
 
 namespace {
 
-// Pictures from this size on (the larger of source and destination, in
-// pixels) are worth splitting across threads; smaller ones are scaled faster
-// than the threads could be woken.
+// Destinations from this size on are worth splitting across threads. Each
+// slice filters its own margin of source rows, so small destinations (a
+// handheld's 256x192 from an HD source) cost more in slices than they gain.
 const int64_t kThreadedPixels = 640 * 360;
+// Destination rows per slice at least, for the same reason.
+const int kRowsPerSlice = 32;
 
 }  // namespace
 
@@ -41,12 +44,11 @@ CZeResizeContext::CZeResizeContext(int sourceWidth, int sourceHeight, ZePixForma
     m_alphaFix = true;
     m_alphaRows = destinationHeight;
   }
-  const int64_t largest = std::max(static_cast<int64_t>(sourceWidth) * sourceHeight,
-                                   static_cast<int64_t>(destinationWidth) * destinationHeight);
-  if (largest >= kThreadedPixels) {
+  const int slices = std::min(av_cpu_count(), destinationHeight / kRowsPerSlice);
+  if (static_cast<int64_t>(destinationWidth) * destinationHeight >= kThreadedPixels && slices > 1) {
     m_sourceView = av_frame_alloc();
     m_destinationView = av_frame_alloc();
-    if (m_sourceView && m_destinationView) m_scaler = createScaler(0);  // 0: one thread a core
+    if (m_sourceView && m_destinationView) m_scaler = createScaler(slices);
     m_threaded = m_scaler != nullptr;
   }
   if (!m_scaler) m_scaler = createScaler(1);

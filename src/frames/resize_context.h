@@ -1,6 +1,7 @@
 // One FFmpeg scaler for one conversion geometry: source size and format to
-// destination size and format, bicubic. Large pictures are scaled in slices
-// on all cores (FFmpeg's own slice threads, which sleep between pictures).
+// destination size and format, bicubic. Large destinations are scaled in
+// slices on all cores (FFmpeg's own slice threads, which sleep between
+// pictures).
 // Internal to the frames; not exported.
 #pragma once
 
