@@ -14,7 +14,10 @@ extern "C" {
 #include <cmath>
 #include <utility>
 
+#include <duvizeziru/frames/video_frame_queue.h>
+
 #include "core/legacy_ids.h"
+#include "frames/picture_pool.h"
 #include "frames/resize_context.h"
 #include "frames/video_frame_limits.h"
 
@@ -62,7 +65,9 @@ const char* ZeGetPixFormatName(ZePixFormat format) { return avFormatName(ZeToAVP
 
 CZeVideoFrame::CZeVideoFrame() = default;
 
-CZeVideoFrame::CZeVideoFrame(CZeCriticalQueue* owner) : CZeSemaObject(owner) {}
+CZeVideoFrame::CZeVideoFrame(CZeCriticalQueue* owner) : CZeSemaObject(owner) {
+  if (auto* queue = dynamic_cast<CZeVideoFrameQueue*>(owner)) m_pool = queue->GetPicturePool();
+}
 
 CZeVideoFrame::CZeVideoFrame(int width, int height, ZePixFormat format)
     : m_format(format), m_width(width), m_height(height) {
@@ -142,7 +147,7 @@ bool CZeVideoFrame::reallocFrame(FramePicture& target, int width, int height, Ze
   if (!allocationAccepts(width, height, format)) return false;
   int bytes = pictureBytes(width, height, format);
   if (bytes <= 0) return false;
-  if (!target.Reserve(bytes, m_pool)) return false;
+  if (!target.Reserve(bytes, picturePool())) return false;
   ZePicture laidOut = {};
   if (av_image_fill_arrays(laidOut.data, laidOut.linesize, target.buffer->data, ZeToAVPixelFormat(format),
                            width, height, 1) < 0) {

@@ -1,5 +1,5 @@
-// The reference-counted picture buffers of a video frame: pooling, sharing
-// and taking a buffer of its own before a shared picture changes.
+// The reference-counted picture buffers of a video frame: sharing, and
+// taking a buffer of its own before a shared picture changes.
 #include <duvizeziru/frames/video_frame.h>
 
 extern "C" {
@@ -10,31 +10,16 @@ extern "C" {
 
 #include <utility>
 
-namespace {
+#include "frames/picture_pool.h"
 
-// Spare bytes after each picture, so vector code that reads a little past
-// the last row stays inside the allocation.
-constexpr int kBufferPadding = 64;
-
-}  // namespace
-
-CZeVideoFrame::PicturePool::~PicturePool() { av_buffer_pool_uninit(&pool); }
-
-AVBufferRef* CZeVideoFrame::PicturePool::Get(int wanted) {
-  if (!pool || wanted > bytes) {
-    // Buffers still held elsewhere outlive the pool they came from.
-    av_buffer_pool_uninit(&pool);
-    bytes = 0;
-    pool = av_buffer_pool_init(static_cast<size_t>(wanted) + kBufferPadding, av_buffer_allocz);
-    if (!pool) return nullptr;
-    bytes = wanted;
-  }
-  return av_buffer_pool_get(pool);
+CZePicturePool& CZeVideoFrame::picturePool() {
+  if (!m_pool) m_pool = std::make_shared<CZePicturePool>();
+  return *m_pool;
 }
 
 CZeVideoFrame::FramePicture::~FramePicture() { Release(); }
 
-bool CZeVideoFrame::FramePicture::Reserve(int bytes, PicturePool& pool) {
+bool CZeVideoFrame::FramePicture::Reserve(int bytes, CZePicturePool& pool) {
   if (buffer && bytes <= capacity && !IsShared()) {
     size = bytes;
     return true;
@@ -93,7 +78,7 @@ bool CZeVideoFrame::SharePicture(const CZeVideoFrame& other) {
 bool CZeVideoFrame::ownCurrentPicture() {
   if (!m_current.IsShared()) return true;
   // Same layout in a buffer of our own: the bytes copy as they are.
-  if (!m_work.Reserve(m_current.size, m_pool)) return false;
+  if (!m_work.Reserve(m_current.size, picturePool())) return false;
   memcpy(m_work.buffer->data, m_current.buffer->data, m_current.size);
   ZePicture moved = m_current.picture;
   for (int plane = 0; plane < 4; ++plane) {

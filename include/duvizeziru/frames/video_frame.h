@@ -22,8 +22,8 @@
 #include <duvizeziru/queue/critical_queue.h>
 
 struct AVFrame;
-struct AVBufferPool;
 struct AVBufferRef;
+class CZePicturePool;
 class CZeResizeContext;
 
 // Stored frame sizes lie in this range in each direction.
@@ -154,23 +154,6 @@ public:
                        int ratioNumerator, ZePixFormat format);
 
 private:
-  // The frame's picture buffers (video_frame_buffers.cpp). A buffer goes back
-  // to the pool when its last holder (this frame, a frame sharing the
-  // picture, an encoder) lets go, so a frame whose pictures are still held
-  // elsewhere takes recycled buffers instead of allocating each time.
-  struct PicturePool {
-    PicturePool() = default;
-    PicturePool(const PicturePool&) = delete;
-    PicturePool& operator=(const PicturePool&) = delete;
-    ~PicturePool();
-    // A buffer of at least bytes (zeroed when new); null when memory runs
-    // out. A larger request replaces the pool.
-    AVBufferRef* Get(int bytes);
-
-    AVBufferPool* pool = nullptr;
-    int bytes = 0;
-  };
-
   // A picture record and a reference to the buffer its planes lie in.
   struct FramePicture {
     FramePicture() = default;
@@ -181,7 +164,7 @@ private:
     // otherwise takes one from pool (contents not kept). On failure nothing
     // changes. A frame converted back and forth between sizes (decode size,
     // encoder size) thus settles on its largest buffers.
-    bool Reserve(int bytes, PicturePool& pool);
+    bool Reserve(int bytes, CZePicturePool& pool);
     // Refers to other's buffer and picture; false when memory runs out.
     bool ShareFrom(const FramePicture& other);
     bool IsShared() const;
@@ -222,7 +205,10 @@ private:
   bool scaleInto(ZePicture& destination, int width, int height, ZePixFormat format);
   void clearSampleRatio() { m_ratioDenominator = m_ratioNumerator = 0; }
 
-  PicturePool m_pool;
+  // Where the frame's buffers come from: the queue's pool for the frames of a
+  // video frame queue, one of the frame's own otherwise (made on first use).
+  CZePicturePool& picturePool();
+  std::shared_ptr<CZePicturePool> m_pool;
   FramePicture m_current;
   FramePicture m_work;
   ZePixFormat m_format = ZE_PIX_FMT_BGRA;
