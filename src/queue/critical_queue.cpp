@@ -8,20 +8,22 @@ const int kPauseMs = 100;
 }  // namespace
 
 void CZeSemaObject::SignalSemaSucceed() {
-  if (!m_owner) return;
-  if (m_read) {
-    m_owner->SignalReadSemaObject(this, true);
-  } else {
-    m_owner->SignalWriteSemaObject(this, true);
-  }
+  if (m_owner) m_owner->signalObject(this, true);
 }
 
 void CZeSemaObject::SignalSemaFailed() {
-  if (!m_owner) return;
-  if (m_read) {
-    m_owner->SignalReadSemaObject(this, false);
+  if (m_owner) m_owner->signalObject(this, false);
+}
+
+// The side an object went to is written under the lock when it is handed
+// out, so it is read under the same lock: after a seek the other side may be
+// handing the same object out at this moment.
+void CZeCriticalQueue::signalObject(CZeSemaObject* object, bool succeeded) {
+  CZeAutoLock lock(m_lock);
+  if (object->IsSemaRead()) {
+    SignalReadSemaObject(object, succeeded);
   } else {
-    m_owner->SignalWriteSemaObject(this, false);
+    SignalWriteSemaObject(object, succeeded);
   }
 }
 
@@ -156,7 +158,6 @@ void CZeCriticalQueue::removeResource() {
 }
 
 void CZeCriticalQueue::SignalWriteSemaObject(CZeSemaObject* object, bool succeeded) {
-  CZeAutoLock lock(m_lock);
   if (!succeeded) {
     // The writer gives back the unit it took. A seek that rewound the ring
     // while the writer held its slot moved the write position away from it;
@@ -181,7 +182,6 @@ void CZeCriticalQueue::SignalWriteSemaObject(CZeSemaObject* object, bool succeed
 }
 
 void CZeCriticalQueue::SignalReadSemaObject(CZeSemaObject* object, bool succeeded) {
-  CZeAutoLock lock(m_lock);
   // What the reader held across a reset belongs to no slot: nothing to move.
   if (retireDetached(object)) return;
   int lent = findObjPosition(object);

@@ -81,6 +81,8 @@ protected:
 
 private:
   friend class CZeSemaObject;
+  void signalObject(CZeSemaObject* object, bool succeeded);
+  // Caller holds the lock.
   void SignalReadSemaObject(CZeSemaObject* object, bool succeeded);
   void SignalWriteSemaObject(CZeSemaObject* object, bool succeeded);
   int findObjPosition(CZeSemaObject* object);
