@@ -12,9 +12,12 @@ CZeSemaphore::CZeSemaphore(int initialCount, int maximumCount)
 ZeWaitResult CZeSemaphore::Wait(int timeoutMs) {
   std::unique_lock<std::mutex> lock(m_mutex);
   auto ready = [this] { return m_closed || m_count > 0; };
+  // A zero timeout is a look: going to the kernel to time out at once costs a
+  // system call each time.
   if (timeoutMs < 0) {
     m_cond.wait(lock, ready);
-  } else if (!m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+  } else if (!(timeoutMs == 0 ? ready()
+                              : m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))) {
     return ZE_WAIT_TIMEOUT;
   }
   if (m_closed) return ZE_WAIT_FAILED;
@@ -73,7 +76,8 @@ ZeWaitResult CZeEvent::Wait(int timeoutMs) {
     m_cond.wait(lock, [this] { return m_set; });
     return ZE_WAIT_OK;
   }
-  return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; })
-             ? ZE_WAIT_OK
-             : ZE_WAIT_TIMEOUT;
+  bool set = timeoutMs == 0 ? m_set
+                            : m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                              [this] { return m_set; });
+  return set ? ZE_WAIT_OK : ZE_WAIT_TIMEOUT;
 }
