@@ -19,6 +19,10 @@ namespace {
 enum ZeSlotOutcome { ZE_SLOT_FILLED, ZE_SLOT_ENDED, ZE_SLOT_EMPTY };
 
 const int kHostWaitMs = 100;
+// A host waiting for frames wakes when this many are ready rather than for
+// each one: a wake-up costs two thread switches, and a host that keeps up
+// with the decoder would otherwise take one per frame.
+const int kHostWakeBatch = 4;
 
 template <class TThread>
 bool startKindThread(CZeDecoder* decoder, TThread*& thread, std::atomic<bool>& exitFlag) {
@@ -185,7 +189,11 @@ void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   if (kind == ZE_STREAM_KIND_VIDEO && !m_thumbnail)
     makeThumbnail(*static_cast<CZeVideoFrame*>(slot));
   slot->SignalSemaSucceed();
-  m_frameReadyEvents[kind].Set();
+  // A full ring wakes the host at once: the thread can go no further until
+  // the host gives frames back.
+  CZeCriticalQueue& queue = frameQueue(kind);
+  if (queue.GetReadyCount() >= kHostWakeBatch || queue.GetFreeCount() == 0)
+    m_frameReadyEvents[kind].Set();
 }
 
 void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {

@@ -69,6 +69,10 @@ public:
   int GetCapacity() const { return m_capacity; }
   // Snapshot of the filled-slot count (under the lock).
   int GetResourceCount();
+  // Snapshots: objects published and not yet taken by the reader, and free
+  // slots the writer can take without waiting.
+  int GetReadyCount() { return m_readSema->GetCount(); }
+  int GetFreeCount() { return m_writeSema->GetCount(); }
   // Closes both semaphores: every blocked or later Get fails with null.
   // Used to unblock threads before the queue's owner stops them.
   void Abort();
