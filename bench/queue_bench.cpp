@@ -1,4 +1,5 @@
-// Cost of one producer-to-consumer hand-off through a 16-slot ring queue.
+// Cost of one producer-to-consumer hand-off through a 16-slot ring queue,
+// and of looking into an empty one.
 #include <benchmark/benchmark.h>
 
 #include <duvizeziru/queue/critical_queue.h>
@@ -51,6 +52,15 @@ void BM_QueueHandOff(benchmark::State& state) {
       handed ? static_cast<double>(grown > 0 ? grown : 0) / handed : 0;
 }
 BENCHMARK(BM_QueueHandOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A host looking for a ready frame before it sleeps: the look on an empty
+// ring should cost a lock, not a system call.
+void BM_QueueLookWhenEmpty(benchmark::State& state) {
+  TokenQueue queue(16);
+  for (auto _ : state) benchmark::DoNotOptimize(queue.TryGetReadResource(0));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QueueLookWhenEmpty);
 
 }  // namespace
 
