@@ -60,6 +60,8 @@ public:
   int64_t audioEncodeTime() const { return m_audioEncodeTime; }
   int64_t audioSamplesSent() const { return m_audioSamplesSent; }
   ZeSampleFormat audioWorkFormat() const { return m_audioWorkFormat; }
+  // Pictures copied into the encoder's own buffers (the rest went by reference).
+  long long videoPictureCopies() const { return m_encodePicture.copies(); }
   const void* resampler() const { return m_resampler; }
   // The output path, UTF-8, for the log lines of this muxer's calls; null
   // before it is known.
@@ -86,7 +88,10 @@ private:
   int muxerIdForMessages() const;
 
   // Video conversion (muxer_video.cpp).
-  bool fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder);
+  enum class EncoderFit { Failed, AlreadyFits, Refitted };
+  // Refitted: the frame now holds a picture made during this call, which no
+  // host has pointers into yet.
+  EncoderFit fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder);
 
   // Audio (muxer_audio.cpp).
   bool resampleToEncoder(CZeAudioFrame* frame, const AVCodecContext* encoder);

@@ -49,7 +49,7 @@ CZeRect encoderArea(double sourceAspect, int width, int height, double pixelRati
 
 // One scaler call takes the picture to the encoder's size, pixel aspect and
 // format; bars are painted only where the shapes differ.
-bool CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder) {
+CZeMuxerState::EncoderFit CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext* encoder) {
   const AVRational sar = encoder->sample_aspect_ratio;
   const bool square = sar.num <= 0 || sar.den <= 0;
   const double pixelRatio = square ? 1.0 : av_q2d(sar);
@@ -58,7 +58,7 @@ bool CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext
   const int height = encoder->height;
   if (frame->GetFrameWidth() == width && frame->GetFrameHeight() == height &&
       frame->GetPixFormat() == format && fabs(frame->GetSampleRatio() - pixelRatio) < 0.000001)
-    return true;
+    return EncoderFit::AlreadyFits;
   bool converted = false;
   if (format != ZE_PIX_FMT_NONE && frame->GetFrameHeight() > 0) {
     double sourceAspect =
@@ -68,24 +68,27 @@ bool CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame, const AVCodecContext
   }
   if (!converted) {
     LogMessage(ZE_LOG_ERROR, "Failed to Convert Frame to Encode Format.");
-    return false;
+    return EncoderFit::Failed;
   }
   if (!square) frame->SetSampleRatio(sar.den, sar.num);
-  return true;
+  return EncoderFit::Refitted;
 }
 
 int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {
   ZeMuxStream* stream = m_setups[ZE_MUX_STREAM_VIDEO].stream;
   if (!stream || !m_muxerOK || m_finished || !frame) return 0;
   ++m_videoFrameCount;
-  if (!fitFrameToEncoder(frame, stream->encoder.get())) return 0;
+  const EncoderFit fit = fitFrameToEncoder(frame, stream->encoder.get());
+  if (fit == EncoderFit::Failed) return 0;
   // Picture times count the calls, whatever the frames' own timestamps; the
   // first picture is at 0, where the audio starts. A shared picture is
-  // read-only for every holder: the encoder may keep it without a copy. Any
-  // other may be written by the host after the call.
+  // read-only for every holder, and a picture the fit has just made is known
+  // to nobody else: the encoder keeps either without a copy (the frame's
+  // next change then takes a buffer of its own). Any other picture may be
+  // written by the host after the call and is copied.
   const int64_t pts = m_videoFrameCount - 1;
   AVFrame* picture =
-      frame->IsPictureShared()
+      fit == EncoderFit::Refitted || frame->IsPictureShared()
           ? m_encodePicture.refer(frame->GetPictureData(), frame->GetPictureLinesize(),
                                   frame->GetPictureBuffer(), pts)
           : m_encodePicture.fill(frame->GetPictureData(), frame->GetPictureLinesize(), pts);

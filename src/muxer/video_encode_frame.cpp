@@ -31,6 +31,7 @@ AVFrame* CZeVideoEncodeFrame::fill(const unsigned char* const data[4], const int
     return nullptr;
   const uint8_t* source[4] = {data[0], data[1], data[2], data[3]};
   av_image_copy(m_frame->data, m_frame->linesize, source, linesize, m_format, m_width, m_height);
+  ++m_copies;
   return stamp(pts);
 }
 

@@ -27,6 +27,8 @@ public:
   // encoder may keep past the call): no copy. Null when memory runs out.
   AVFrame* refer(const unsigned char* const data[4], const int linesize[4], AVBufferRef* buffer,
                  int64_t pts);
+  // Pictures fill() has copied so far.
+  long long copies() const { return m_copies; }
 
 private:
   AVFrame* stamp(int64_t pts);
@@ -36,4 +38,5 @@ private:
   AVPixelFormat m_format = AV_PIX_FMT_NONE;
   int m_width = 0;
   int m_height = 0;
+  long long m_copies = 0;
 };

@@ -118,6 +118,8 @@ TEST_F(ZeMuxerVideo, PictureIsScaledOnceToTheEncoderShape) {
     }
     EXPECT_EQ(frame.GetScaleCount(), pictures);
     EXPECT_EQ(frame.GetScalerBuildCount(), 1);
+    // The scaled picture is the frame's own and new: it goes by reference.
+    EXPECT_EQ(CZeMuxerInspector::state(*muxer)->videoPictureCopies(), 0);
     ASSERT_TRUE(muxer->finishMuxer());
     // A side without bars is found whole; the edges of a bar blur a little
     // in the encoding.

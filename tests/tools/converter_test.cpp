@@ -342,13 +342,21 @@ TEST(Converter, HeldPicturesKeepTheirPixelsThroughRepeats) {
   ASSERT_TRUE(makeClip(source, "-f lavfi -i color=c=black:s=320x240:r=25:d=2 "
                                "-vf \"geq=lum='20+4*N':cb=128:cr=128\" -c:v libx264 -qp 0 "
                                "-pix_fmt yuv420p"));
-  for (const char* rateText : {"29.97", "60"}) {
-    SCOPED_TRACE(rateText);
-    const double fps = atof(rateText);
-    std::string out = ZeTestOutputPath(std::string("luma_steps_") + rateText + ".mkv");
-    CliRun r = cli("convert " + quote(source) + " " + quote(out) +
-                   " --profile mkv-h264-aac --frame-rate " + rateText +
-                   " --quality highest --progress none");
+  // The same size as the source, and a DVD picture, which the encoder fit
+  // scales to: that picture, too, goes to the encoder by reference.
+  struct Case {
+    const char* profile;
+    const char* rateText;
+    const char* extension;
+  };
+  for (const Case& c : {Case{"mkv-h264-aac", "29.97", ".mkv"}, Case{"mkv-h264-aac", "60", ".mkv"},
+                        Case{"dvd-ntsc", "29.97", ".mpg"}}) {
+    SCOPED_TRACE(std::string(c.profile) + " at " + c.rateText);
+    const double fps = atof(c.rateText);
+    std::string out =
+        ZeTestOutputPath(std::string("luma_steps_") + c.profile + "_" + c.rateText + c.extension);
+    CliRun r = cli("convert " + quote(source) + " " + quote(out) + " --profile " + c.profile +
+                   " --frame-rate " + c.rateText + " --quality highest --progress none -y");
     ASSERT_EQ(r.status, 0) << r.output;
     std::vector<double> means = lumaMeans(out);
     ASSERT_GE(means.size(), size_t(sourcePictures * fps / 25 - 1));
