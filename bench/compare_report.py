@@ -228,6 +228,9 @@ def main():
     print('- The bare decoders (`mpeg2dec`, `a52dec`) get their streams from `ffmpeg -c copy`, whose '
           'demuxing is counted with them; both run at once, as ours decodes video and audio on two threads.')
     print('- DPG has no peer that writes it: those jobs are ours alone.')
+    print('- Ours writes each output beside its final name, flushes it to disk (fsync) and renames it into '
+          'place; the peers write straight to the name and leave flushing to the system. On the short '
+          'jobs that wait is a visible part of the wall time (the CPU time does not include it).')
     print('- HandBrake is asked for `min-keyint=7`, what x264 makes of the `-keyint_min 25` that ours and '
           'ffmpeg ask for with `keyint=12` (HandBrake refuses a minimum above the maximum).')
     if not not_like:
