@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "frames/subtitle_rect.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mem.h>
@@ -43,16 +45,18 @@ CZeSubtitleFrame::~CZeSubtitleFrame() {
   av_freep(&m_subtitle);
 }
 
+void ZeFreeSubtitleRect(AVSubtitleRect** rect) {
+  if (!*rect) return;
+  for (int plane = 0; plane < 4; ++plane) av_freep(&(*rect)->data[plane]);
+  av_freep(&(*rect)->text);
+  av_freep(&(*rect)->ass);
+  av_freep(rect);
+}
+
 void CZeSubtitleFrame::ReleaseSubtitle() {
   if (!m_subtitle) return;
-  for (unsigned i = 0; m_subtitle->rects && i < m_subtitle->num_rects; ++i) {
-    AVSubtitleRect* rect = m_subtitle->rects[i];
-    if (!rect) continue;
-    for (int plane = 0; plane < 4; ++plane) av_freep(&rect->data[plane]);
-    av_freep(&rect->text);
-    av_freep(&rect->ass);
-    av_freep(&m_subtitle->rects[i]);
-  }
+  for (unsigned i = 0; m_subtitle->rects && i < m_subtitle->num_rects; ++i)
+    ZeFreeSubtitleRect(&m_subtitle->rects[i]);
   av_freep(&m_subtitle->rects);
   memset(m_subtitle, 0, sizeof(*m_subtitle));
 }

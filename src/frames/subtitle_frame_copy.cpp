@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "frames/subtitle_rect.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/mem.h>
@@ -75,19 +77,11 @@ bool copyRect(AVSubtitleRect* target, const AVSubtitleRect& source) {
   return true;
 }
 
-void freeRect(AVSubtitleRect** rect) {
-  if (!*rect) return;
-  for (int plane = 0; plane < 4; ++plane) av_freep(&(*rect)->data[plane]);
-  av_freep(&(*rect)->text);
-  av_freep(&(*rect)->ass);
-  av_freep(rect);
-}
-
 // Gives target exactly count rectangle slots, keeping the rectangles it has;
 // new slots are empty.
 bool resizeRects(AVSubtitle* target, unsigned count) {
   unsigned had = target->rects ? target->num_rects : 0;
-  for (unsigned i = count; i < had; ++i) freeRect(&target->rects[i]);
+  for (unsigned i = count; i < had; ++i) ZeFreeSubtitleRect(&target->rects[i]);
   target->num_rects = count < had ? count : had;
   if (count == 0) {
     av_freep(&target->rects);
@@ -107,7 +101,7 @@ bool resizeRects(AVSubtitle* target, unsigned count) {
 
 bool copyRectInto(AVSubtitleRect** target, const AVSubtitleRect* source) {
   if (!source) {
-    freeRect(target);
+    ZeFreeSubtitleRect(target);
     return true;
   }
   if (!*target) *target = static_cast<AVSubtitleRect*>(av_mallocz(sizeof(AVSubtitleRect)));
