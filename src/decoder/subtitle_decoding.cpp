@@ -111,7 +111,8 @@ void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
     LogMessage(ZE_LOG_ERROR, "Error SPU PTS.");
     return;
   }
-  subtitle->pts = sinceTimeOrigin(kSubtitle, p->pts) * 1000000 / 10000000;
+  // A subtitle record counts in FFmpeg's microseconds.
+  subtitle->pts = sinceTimeOrigin(kSubtitle, p->pts) / (ZE_TIME_UNITS_PER_SECOND / AV_TIME_BASE);
   // The packet's duration is the display duration the demuxer read; without
   // one the times the decoder read from the subtitle itself stand (a DVD
   // subpicture's start and stop commands). An end the decoder does not know
