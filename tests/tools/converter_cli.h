@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -13,7 +15,18 @@ inline std::string ZeConverterProgram() {
   return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru";
 }
 
-inline std::string ZeQuote(const std::string& s) { return "'" + s + "'"; }
+// s as one shell word.
+inline std::string ZeQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string ZeReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct ZeCliRun {
   int status;

@@ -13,23 +13,11 @@
 #include <vector>
 
 #include "support/test_paths.h"
+#include "tools/converter_cli.h"
 
 using nlohmann::json;
 
 namespace {
-
-std::string program() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 struct CliResult {
   int status = -1;
@@ -44,12 +32,12 @@ CliResult converter(const std::string& args, const std::string& dir = "") {
   std::string base = ZeTestOutputPath("conventions_run_" + std::to_string(::getpid()) + "_" +
                                       std::to_string(serial++));
   CliResult r;
-  std::string cd = dir.empty() ? "" : "cd " + quote(dir) + " && ";
-  ZeRunCommand(cd + program() + " " + args + " </dev/null >" + quote(base + ".out") + " 2>" +
-                   quote(base + ".err"),
+  std::string cd = dir.empty() ? "" : "cd " + ZeQuote(dir) + " && ";
+  ZeRunCommand(cd + ZeConverterProgram() + " " + args + " </dev/null >" + ZeQuote(base + ".out") + " 2>" +
+                   ZeQuote(base + ".err"),
                &r.status);
-  r.out = readWhole(base + ".out");
-  r.err = readWhole(base + ".err");
+  r.out = ZeReadFile(base + ".out");
+  r.err = ZeReadFile(base + ".err");
   return r;
 }
 
@@ -60,7 +48,7 @@ bool exists(const std::string& path) {
 
 json probe(const std::string& path) {
   int status = 0;
-  std::string out = ZeRunCommand("ffprobe -v error -show_format -show_streams -of json " + quote(path),
+  std::string out = ZeRunCommand("ffprobe -v error -show_format -show_streams -of json " + ZeQuote(path),
                                  &status);
   json facts = json::parse(out, nullptr, false);
   return status == 0 && !facts.is_discarded() ? facts : json::object();
@@ -85,7 +73,7 @@ const std::string& clip() {
     std::string p = ZeTestOutputPath("conventions_clip_" + std::to_string(::getpid()) + ".mkv");
     int status = 0;
     ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
-                 "-f lavfi -i sine=duration=1 -c:v mpeg4 -c:a mp2 " + quote(p) + " 2>&1",
+                 "-f lavfi -i sine=duration=1 -c:v mpeg4 -c:a mp2 " + ZeQuote(p) + " 2>&1",
                  &status);
     EXPECT_EQ(status, 0);
     return p;
@@ -98,12 +86,12 @@ TEST(ConverterNames, NamesThatAreNotUtf8OpenAndAreWrittenByteForByte) {
   std::string output = ZeTestOutputPath("out\xE9\xFF.mp4");
   std::string replaced = ZeTestOutputPath("out\xEF\xBF\xBD\xEF\xBF\xBD.mp4");
   ASSERT_EQ(link(clip().c_str(), input.c_str()), 0);
-  CliResult r = converter("convert " + quote(input) + " " + quote(output) + " --progress none");
+  CliResult r = converter("convert " + ZeQuote(input) + " " + ZeQuote(output) + " --progress none");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(output)) << "written under the bytes given";
   EXPECT_FALSE(exists(replaced));
   EXPECT_EQ(probeCodecs(output), "h264,aac");
-  CliResult info = converter("info " + quote(output) + " --json");
+  CliResult info = converter("info " + ZeQuote(output) + " --json");
   EXPECT_EQ(info.status, 0) << info.err;
   // JSON must be UTF-8: the bytes that are not show as U+FFFD.
   json facts = json::parse(info.out, nullptr, false);
@@ -140,7 +128,7 @@ class ConverterExtensions : public ::testing::TestWithParam<ExtensionCase> {};
 TEST_P(ConverterExtensions, ExtensionPicksTheDefaultProfile) {
   const ExtensionCase& c = GetParam();
   std::string output = ZeTestOutputPath(std::string("by_extension_") + c.name);
-  CliResult r = converter("convert " + quote(clip()) + " " + quote(output) + " --progress none");
+  CliResult r = converter("convert " + ZeQuote(clip()) + " " + ZeQuote(output) + " --progress none");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(formatOf(output), c.format);
   EXPECT_EQ(probeCodecs(output), c.codecs);
@@ -179,7 +167,7 @@ TEST(ConverterExtensions, RefusesWhatTheContainerDoesNotTake) {
   };
   for (const Case& c : cases) {
     std::string output = ZeTestOutputPath(c.output);
-    CliResult r = converter("convert " + quote(clip()) + " " + quote(output) + " " + c.args +
+    CliResult r = converter("convert " + ZeQuote(clip()) + " " + ZeQuote(output) + " " + c.args +
                             " --progress none");
     EXPECT_EQ(r.status, 2) << c.output << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -187,7 +175,7 @@ TEST(ConverterExtensions, RefusesWhatTheContainerDoesNotTake) {
   }
   // Any extension the container takes, in any case.
   std::string vob = ZeTestOutputPath("right.VOB");
-  CliResult r = converter("convert " + quote(clip()) + " " + quote(vob) + " --profile dvd-pal --progress none");
+  CliResult r = converter("convert " + ZeQuote(clip()) + " " + ZeQuote(vob) + " --profile dvd-pal --progress none");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(formatOf(vob), "mpeg");
 }
@@ -233,25 +221,25 @@ TEST(ConverterConventions, EveryCommandHasHelpAndTheVersionNamesFFmpeg) {
 
 TEST(ConverterConventions, UsageErrorsExitTwoAndRunFailuresOne) {
   std::string blob = ZeTestOutputPath("conventions.profile");
-  ASSERT_EQ(converter("profile save mp4-h264-aac " + quote(blob)).status, 0);
+  ASSERT_EQ(converter("profile save mp4-h264-aac " + ZeQuote(blob)).status, 0);
   std::string out = ZeTestOutputPath("status.mp4");
-  std::string in = quote(clip());
+  std::string in = ZeQuote(clip());
   struct Case {
     std::string args;
     int status;
     std::string message;
   };
   const Case cases[] = {
-      {"--no-such-global convert " + in + " " + quote(out), 2, "unknown option --no-such-global"},
+      {"--no-such-global convert " + in + " " + ZeQuote(out), 2, "unknown option --no-such-global"},
       {"transmogrify " + in, 2, "unknown command 'transmogrify'"},
-      {"convert " + in + " " + quote(out) + " --no-such-option", 2, "unknown option --no-such-option"},
-      {"convert " + in + " " + quote(out) + " --profile no-such", 2, "unknown profile 'no-such'"},
-      {"convert " + in + " " + quote(out) + " --profile mp4-h264-aac --profile-blob " + quote(blob), 2,
+      {"convert " + in + " " + ZeQuote(out) + " --no-such-option", 2, "unknown option --no-such-option"},
+      {"convert " + in + " " + ZeQuote(out) + " --profile no-such", 2, "unknown profile 'no-such'"},
+      {"convert " + in + " " + ZeQuote(out) + " --profile mp4-h264-aac --profile-blob " + ZeQuote(blob), 2,
        "not both"},
-      {"convert " + in + " " + quote(out) + " --progress loud", 2, "--progress is one of"},
-      {"convert " + quote(ZeTestOutputPath("missing.mkv")) + " " + quote(out), 1,
+      {"convert " + in + " " + ZeQuote(out) + " --progress loud", 2, "--progress is one of"},
+      {"convert " + ZeQuote(ZeTestOutputPath("missing.mkv")) + " " + ZeQuote(out), 1,
        "cannot read '" + ZeTestOutputPath("missing.mkv") + "': no such file or directory"},
-      {"convert " + in + " " + quote(out) + " --start 50", 1, "before the start time 50.00 s"},
+      {"convert " + in + " " + ZeQuote(out) + " --start 50", 1, "before the start time 50.00 s"},
   };
   for (const Case& c : cases) {
     CliResult r = converter(c.args);
@@ -270,10 +258,10 @@ TEST(ConverterConventions, LibraryErrorsFollowThePlainSentenceWithVerbose) {
     for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 7919) & 0xFF));
   }
   std::string sentence = "duvizeziru: cannot read '" + damaged + "': the file is damaged or not a media file\n";
-  CliResult plain = converter("convert " + quote(damaged) + " " + quote(ZeTestOutputPath("d.mp4")));
+  CliResult plain = converter("convert " + ZeQuote(damaged) + " " + ZeQuote(ZeTestOutputPath("d.mp4")));
   EXPECT_EQ(plain.status, 1);
   EXPECT_EQ(plain.err, sentence);
-  CliResult verbose = converter("-v convert " + quote(damaged) + " " + quote(ZeTestOutputPath("d.mp4")));
+  CliResult verbose = converter("-v convert " + ZeQuote(damaged) + " " + ZeQuote(ZeTestOutputPath("d.mp4")));
   EXPECT_EQ(verbose.status, 1);
   size_t at = verbose.err.find(sentence);
   ASSERT_NE(at, std::string::npos) << verbose.err;
@@ -310,7 +298,7 @@ TEST(ConverterConventions, JsonEventsStartFirstAndAlwaysEndWithDone) {
       {clip(), ZeTestOutputPath("events.xyz"), "", 2, "", "no profile writes .xyz files"},
   };
   for (const Case& c : cases) {
-    CliResult r = converter("convert " + quote(c.input) + " " + quote(c.output) + " " + c.extra +
+    CliResult r = converter("convert " + ZeQuote(c.input) + " " + ZeQuote(c.output) + " " + c.extra +
                             " --progress json");
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.find('{'), std::string::npos) << "no JSON on standard error: " << r.err;
@@ -339,7 +327,7 @@ TEST(ConverterConventions, JsonEventsStartFirstAndAlwaysEndWithDone) {
 // to standard error, so the file stays readable.
 TEST(ConverterConventions, JsonEventsLeaveAnOutputOnStandardOutputAlone) {
   for (const std::string output : {"-", "/dev/stdout"}) {
-    CliResult r = converter("convert " + quote(clip()) + " " + output + " --profile mkv-h264-aac --progress json");
+    CliResult r = converter("convert " + ZeQuote(clip()) + " " + output + " --profile mkv-h264-aac --progress json");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("\"event\""), std::string::npos) << "events inside the output " << output;
     std::string written = ZeTestOutputPath("events_stdout_" + std::to_string(::getpid()) + ".mkv");
@@ -362,10 +350,10 @@ TEST(ConverterConventions, TermFinishesAPlayableFileAndExits143) {
   std::string source = ZeTestOutputPath("term_source.mkv");
   int status = 0;
   ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
-               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2 " + quote(source), &status);
+               "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2 " + ZeQuote(source), &status);
   ASSERT_EQ(status, 0);
   std::string out = ZeTestOutputPath("terminated.mkv");
-  std::string output = ZeRunCommand("( " + program() + " convert " + quote(source) + " " + quote(out) +
+  std::string output = ZeRunCommand("( " + ZeConverterProgram() + " convert " + ZeQuote(source) + " " + ZeQuote(out) +
                                         " --progress json & pid=$!; sleep 1.5; kill -TERM $pid; "
                                         "wait $pid; echo \"exit=$?\" ) 2>/dev/null",
                                     &status);
@@ -390,7 +378,7 @@ TEST(ConverterConventions, SnapshotFormatFollowsTheExtension) {
                         {"shot.bmp", ""},    {"shot.gif", ""},      {"shot", ""}};
   for (const Case& c : cases) {
     std::string out = ZeTestOutputPath(c.name);
-    CliResult r = converter("snapshot " + quote(clip()) + " " + quote(out) + " --at 0.5");
+    CliResult r = converter("snapshot " + ZeQuote(clip()) + " " + ZeQuote(out) + " --at 0.5");
     if (*c.codec) {
       EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
       EXPECT_EQ(probeCodecs(out), c.codec) << c.name;
@@ -398,7 +386,7 @@ TEST(ConverterConventions, SnapshotFormatFollowsTheExtension) {
       EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
       EXPECT_NE(r.err.find("snapshot writes .png, .jpg or .jpeg files"), std::string::npos) << r.err;
       EXPECT_FALSE(exists(out)) << c.name;
-      CliResult unread = converter("snapshot " + quote(ZeTestOutputPath("absent.mkv")) + " " + quote(out));
+      CliResult unread = converter("snapshot " + ZeQuote(ZeTestOutputPath("absent.mkv")) + " " + ZeQuote(out));
       EXPECT_EQ(unread.status, 2) << "refused before the input is read: " << unread.err;
     }
   }
@@ -445,9 +433,9 @@ TEST(ConverterConventions, BatchJsonReportsEachFileAndTheWhole) {
     for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 31) & 0xFF));
   }
   std::string outDir = dir + "/out";
-  ZeRunCommand("rm -rf " + quote(outDir));
-  CliResult r = converter("batch --profile mp4-h264-aac --output-dir " + quote(outDir) + " --progress json " +
-                          quote(good) + " " + quote(damaged));
+  ZeRunCommand("rm -rf " + ZeQuote(outDir));
+  CliResult r = converter("batch --profile mp4-h264-aac --output-dir " + ZeQuote(outDir) + " --progress json " +
+                          ZeQuote(good) + " " + ZeQuote(damaged));
   EXPECT_EQ(r.status, 1) << r.err;
   std::vector<json> events = jsonLines(r.out);
   ASSERT_GE(events.size(), 6u) << r.out;

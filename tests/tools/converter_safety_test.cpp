@@ -18,15 +18,12 @@
 
 namespace {
 
-std::string program() { return ZeConverterProgram(); }
-
-std::string quote(const std::string& s) { return ZeQuote(s); }
-
 // Runs the converter in folder; standard input is not a terminal.
 ZeCliRun cli(const std::string& folder, const std::string& args) {
   ZeCliRun r;
-  r.output = ZeRunCommand("cd " + quote(folder) + " && " + program() + " " + args + " 2>&1 </dev/null",
-                          &r.status);
+  r.output = ZeRunCommand(
+      "cd " + ZeQuote(folder) + " && " + ZeConverterProgram() + " " + args + " 2>&1 </dev/null",
+      &r.status);
   return r;
 }
 
@@ -37,14 +34,8 @@ std::string freshFolder() {
   for (char& ch : name)
     if (ch == '/') ch = '_';
   std::string dir = ZeTestOutputPath(name);
-  ZeRunCommand("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir));
+  ZeRunCommand("rm -rf " + ZeQuote(dir) + " && mkdir -p " + ZeQuote(dir));
   return dir;
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -67,7 +58,7 @@ std::vector<std::string> hiddenFiles(const std::string& dir) {
 std::string probedFormat(const std::string& path) {
   int status = 0;
   std::string out = ZeRunCommand("ffprobe -v error -show_entries format=format_name -of default=nw=1:nk=1 " +
-                                     quote(path) + " 2>/dev/null",
+                                     ZeQuote(path) + " 2>/dev/null",
                                  &status);
   if (status != 0) return "";
   while (!out.empty() && out.back() == '\n') out.pop_back();
@@ -83,7 +74,7 @@ std::string failingSource(const std::string& dir) {
   int status = 0;
   ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
                "-f lavfi -i sine=duration=2 -map 0:v -map 1:a -map 1:a -c:v mpeg4 -c:a mp2 -frames:a:0 0 " +
-                   quote(path),
+                   ZeQuote(path),
                &status);
   EXPECT_EQ(status, 0);
   return path;
@@ -96,7 +87,7 @@ std::string longSource(const std::string& dir) {
   std::string path = dir + "/long.ts";
   int status = 0;
   ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=20 "
-               "-f lavfi -i sine=duration=20 -c:v mpeg2video -q:v 5 -c:a mp2 -f mpegts " + quote(path),
+               "-f lavfi -i sine=duration=20 -c:v mpeg2video -q:v 5 -c:a mp2 -f mpegts " + ZeQuote(path),
                &status);
   EXPECT_EQ(status, 0);
   return path;
@@ -116,14 +107,14 @@ bool isFifo(const std::string& path) {
 // fault cannot harm the system's own files.
 std::string unprivileged(const std::string& command) {
   if (getuid() != 0) return command;
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + quote(command);
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + ZeQuote(command);
 }
 
 TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
   std::string dir = freshFolder();
-  std::string original = readAll(source());
-  ZeRunCommand("cp " + quote(source()) + " " + quote(dir + "/a.mp4"));
-  ZeRunCommand("cd " + quote(dir) + " && ln -s a.mp4 link.mp4 && ln a.mp4 hard.mp4 && mkdir sub");
+  std::string original = ZeReadFile(source());
+  ZeRunCommand("cp " + ZeQuote(source()) + " " + ZeQuote(dir + "/a.mp4"));
+  ZeRunCommand("cd " + ZeQuote(dir) + " && ln -s a.mp4 link.mp4 && ln a.mp4 hard.mp4 && mkdir sub");
   struct Case {
     const char* output;
   };
@@ -135,13 +126,13 @@ TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
       EXPECT_EQ(r.status, 1) << c.output << flag << "\n" << r.output;
       EXPECT_NE(r.output.find(std::string("the output ") + c.output + " is the input a.mp4"), std::string::npos)
           << r.output;
-      EXPECT_EQ(readAll(dir + "/a.mp4"), original) << c.output << flag;
+      EXPECT_EQ(ZeReadFile(dir + "/a.mp4"), original) << c.output << flag;
     }
   }
   // Snapshots take the same care.
   ZeCliRun snap = cli(dir, "snapshot a.mp4 hard.mp4 -y");
   EXPECT_EQ(snap.status, 1) << snap.output;
-  EXPECT_EQ(readAll(dir + "/a.mp4"), original);
+  EXPECT_EQ(ZeReadFile(dir + "/a.mp4"), original);
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
@@ -152,14 +143,14 @@ TEST(ConverterSafety, FailedRunLeavesTheOldOutputUntouched) {
   writeText(dir + "/keep.mp4", "my own file\n");
   std::string failing = failingSource(dir);
   const std::string cases[] = {
-      "convert " + quote(failing) + " keep.mp4 -y" + kFailingChoice,
-      "convert " + quote(ZeTestDataPath("converter_audio_only.mp3")) + " keep.mp4 -y",
+      "convert " + ZeQuote(failing) + " keep.mp4 -y" + kFailingChoice,
+      "convert " + ZeQuote(ZeTestDataPath("converter_audio_only.mp3")) + " keep.mp4 -y",
       "convert /nonexistent.mp4 keep.mp4 -y",
   };
   for (const std::string& args : cases) {
     ZeCliRun r = cli(dir, args + " --progress none");
     EXPECT_EQ(r.status, 1) << args << "\n" << r.output;
-    EXPECT_EQ(readAll(dir + "/keep.mp4"), "my own file\n") << args;
+    EXPECT_EQ(ZeReadFile(dir + "/keep.mp4"), "my own file\n") << args;
     EXPECT_TRUE(hiddenFiles(dir).empty()) << args;
   }
 }
@@ -173,7 +164,7 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
     bool replaced;
     std::string output = "out.mp4";
   };
-  std::string in = quote(source());
+  std::string in = ZeQuote(source());
   std::string convert = "convert " + in + " out.mp4 --progress none";
   const Case cases[] = {
       {convert, 1, "'out.mp4' already exists; give -y (--overwrite) to replace it", false},
@@ -199,7 +190,7 @@ TEST(ConverterSafety, ExistingOutputIsReplacedOnlyWhenAllowed) {
     ZeCliRun r = cli(dir, c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
-    EXPECT_EQ(readAll(output) != "old", c.replaced) << c.args;
+    EXPECT_EQ(ZeReadFile(output) != "old", c.replaced) << c.args;
     if (c.replaced) {
       EXPECT_NE(probedFormat(output), "") << c.args;
       struct stat st;
@@ -217,22 +208,22 @@ TEST(ConverterSafety, TerminalIsAskedBeforeOverwriting) {
   for (const char* answer : {"n", "y"}) {
     writeText(dir + "/q.mp4", "old");
     int status = 0;
-    std::string out = ZeRunCommand("cd " + quote(dir) + " && (sleep 1; printf '" + answer +
-                                       "\\n') | script -qec \"" + program() + " convert " + source() +
+    std::string out = ZeRunCommand("cd " + ZeQuote(dir) + " && (sleep 1; printf '" + answer +
+                                       "\\n') | script -qec \"" + ZeConverterProgram() + " convert " + source() +
                                        " q.mp4 --progress none\" /dev/null 2>&1",
                                    &status);
     bool yes = answer[0] == 'y';
     EXPECT_NE(out.find("Overwrite 'q.mp4'? [y/N]"), std::string::npos) << out;
     EXPECT_EQ(status, yes ? 0 : 1) << out;
-    EXPECT_EQ(readAll(dir + "/q.mp4") == "old", !yes) << out;
+    EXPECT_EQ(ZeReadFile(dir + "/q.mp4") == "old", !yes) << out;
   }
 }
 
 TEST(ConverterSafety, FolderOrLinkToNothingIsRefused) {
   std::string dir = freshFolder();
-  ZeRunCommand("cd " + quote(dir) + " && mkdir empty && ln -s missing/file.mp4 dangling.mp4");
+  ZeRunCommand("cd " + ZeQuote(dir) + " && mkdir empty && ln -s missing/file.mp4 dangling.mp4");
   for (const char* output : {"empty", "dangling.mp4"}) {
-    ZeCliRun r = cli(dir, "convert " + quote(source()) + " " + output + " -y --profile mp4-h264-aac --progress none");
+    ZeCliRun r = cli(dir, "convert " + ZeQuote(source()) + " " + output + " -y --profile mp4-h264-aac --progress none");
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find(std::string("the output ") + output + " is a"), std::string::npos) << r.output;
   }
@@ -246,29 +237,29 @@ TEST(ConverterSafety, FolderOrLinkToNothingIsRefused) {
 // replaced, never removed, also when the run fails.
 TEST(ConverterSafety, DevicesFifosAndStandardOutputAreWrittenDirectly) {
   std::string dir = freshFolder();
-  std::string in = quote(source());
+  std::string in = ZeQuote(source());
   int status = 0;
-  ZeRunCommand("cd " + quote(dir) + " && " + program() + " convert " + in +
+  ZeRunCommand("cd " + ZeQuote(dir) + " && " + ZeConverterProgram() + " convert " + in +
                    " - --profile ts-h264-aac --progress none > piped.ts 2>/dev/null",
                &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(probedFormat(dir + "/piped.ts"), "mpegts");
 
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0644), 0);
-  std::string through = "cd " + quote(dir) + " && (cat fifo > fromfifo.ts &) && " + program() +
+  std::string through = "cd " + ZeQuote(dir) + " && (cat fifo > fromfifo.ts &) && " + ZeConverterProgram() +
                         " convert " + in + " fifo --profile ts-h264-aac --progress none";
   ZeRunCommand(through + " 2>&1", &status);
   EXPECT_EQ(status, 0);
   ZeRunCommand("sleep 0.3");
   EXPECT_EQ(probedFormat(dir + "/fromfifo.ts"), "mpegts");
-  std::string failing = "cd " + quote(dir) + " && (cat fifo > /dev/null &) && " + program() + " convert " +
-                        quote(failingSource(dir)) + " fifo --profile ts-h264-aac --progress none" + kFailingChoice;
+  std::string failing = "cd " + ZeQuote(dir) + " && (cat fifo > /dev/null &) && " + ZeConverterProgram() + " convert " +
+                        ZeQuote(failingSource(dir)) + " fifo --profile ts-h264-aac --progress none" + kFailingChoice;
   std::string failed = ZeRunCommand(failing + " 2>&1", &status);
   EXPECT_EQ(status, 1) << failed;
   EXPECT_TRUE(isFifo(dir + "/fifo")) << "the FIFO is still there";
 
   // A full device: the write fails, the node stays.
-  std::string full = program() + " convert " + in + " /dev/full --profile ts-h264-aac --progress none";
+  std::string full = ZeConverterProgram() + " convert " + in + " /dev/full --profile ts-h264-aac --progress none";
   std::string out = ZeRunCommand(unprivileged(full) + " 2>&1", &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(isCharDevice("/dev/full"));
@@ -282,19 +273,19 @@ TEST(ConverterSafety, ProfileSaveKeepsAWriteProtectedFile) {
   chmod(dir.c_str(), 0777);
   writeText(dir + "/locked.profile", "protected");
   chmod((dir + "/locked.profile").c_str(), 0444);
-  std::string save = program() + " profile save mp4-h264-aac " + quote(dir + "/locked.profile");
+  std::string save = ZeConverterProgram() + " profile save mp4-h264-aac " + ZeQuote(dir + "/locked.profile");
   int status = 0;
   std::string out = ZeRunCommand(unprivileged(save) + " 2>&1", &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_NE(out.find("cannot replace"), std::string::npos) << out;
-  EXPECT_EQ(readAll(dir + "/locked.profile"), "protected");
+  EXPECT_EQ(ZeReadFile(dir + "/locked.profile"), "protected");
 
   writeText(dir + "/old.profile", "old");
   ZeCliRun r = cli(dir, "profile save mp4-h264-aac old.profile");
   ASSERT_EQ(r.status, 0) << r.output;
   ZeCliRun fresh = cli(dir, "profile save mp4-h264-aac fresh.profile");
   ASSERT_EQ(fresh.status, 0) << fresh.output;
-  EXPECT_EQ(readAll(dir + "/old.profile"), readAll(dir + "/fresh.profile"));
+  EXPECT_EQ(ZeReadFile(dir + "/old.profile"), ZeReadFile(dir + "/fresh.profile"));
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
@@ -308,14 +299,14 @@ TEST(ConverterSafety, KilledRunLeavesTheOldOutputAndOnlyAHiddenFile) {
   writeText(dir + "/out.mkv", "old");
   int status = 0;
   std::string out = ZeRunCommand(
-      "cd " + quote(dir) + " && ( " + program() +
+      "cd " + ZeQuote(dir) + " && ( " + ZeConverterProgram() +
           " convert in.fifo out.mkv -y --profile mkv-h264-aac --progress none & pid=$!; "
-          "exec 3>in.fifo; head -c $(( $(stat -c %s " + quote(in) + ") / 2 )) " + quote(in) + " >&3; "
+          "exec 3>in.fifo; head -c $(( $(stat -c %s " + ZeQuote(in) + ") / 2 )) " + ZeQuote(in) + " >&3; "
           "for i in $(seq 300); do ls -a | grep -q '^\\.out\\.part-' && break; sleep 0.1; done; sleep 0.5; "
           "kill -KILL $pid; wait $pid; echo \"exit=$?\"; exec 3>&- ) 2>&1",
       &status);
   EXPECT_NE(out.find("exit=137"), std::string::npos) << out;
-  EXPECT_EQ(readAll(dir + "/out.mkv"), "old");
+  EXPECT_EQ(ZeReadFile(dir + "/out.mkv"), "old");
   std::vector<std::string> hidden = hiddenFiles(dir);
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_EQ(hidden[0].rfind(".out.part-", 0), 0u) << hidden[0];
@@ -334,14 +325,14 @@ TEST(ConverterSafety, InterruptBeforeAnythingWasWrittenKeepsTheOldOutput) {
   ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
   writeText(dir + "/out.mkv", "old");
   int status = 0;
-  std::string out = ZeRunCommand("cd " + quote(dir) + " && ( " + program() +
+  std::string out = ZeRunCommand("cd " + ZeQuote(dir) + " && ( " + ZeConverterProgram() +
                                      " convert in.fifo out.mkv -y --profile mkv-h264-aac --progress none & "
                                      "pid=$!; sleep 0.5; kill -INT $pid; sleep 0.3; timeout 20 sh -c 'cat " + in +
                                      " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
                                  &status);
   EXPECT_NE(out.find("exit=130"), std::string::npos) << out;
   EXPECT_NE(out.find("interrupted before anything was written"), std::string::npos) << out;
-  EXPECT_EQ(readAll(dir + "/out.mkv"), "old");
+  EXPECT_EQ(ZeReadFile(dir + "/out.mkv"), "old");
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
@@ -353,14 +344,14 @@ TEST(ConverterSafety, OutputThatAppearedMeanwhileIsNotReplaced) {
   std::string in = longSource(dir);
   ASSERT_EQ(mkfifo((dir + "/in.fifo").c_str(), 0644), 0);
   int status = 0;
-  std::string out = ZeRunCommand("cd " + quote(dir) + " && ( " + program() +
+  std::string out = ZeRunCommand("cd " + ZeQuote(dir) + " && ( " + ZeConverterProgram() +
                                      " convert in.fifo out.mkv --profile mkv-h264-aac --duration 1 --progress none & "
                                      "pid=$!; sleep 0.5; echo theirs > out.mkv; timeout 20 sh -c 'cat " + in +
                                      " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
                                  &status);
   EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
   EXPECT_NE(out.find("out.mkv appeared while converting; the result is kept as"), std::string::npos) << out;
-  EXPECT_EQ(readAll(dir + "/out.mkv"), "theirs\n");
+  EXPECT_EQ(ZeReadFile(dir + "/out.mkv"), "theirs\n");
   std::vector<std::string> hidden = hiddenFiles(dir);
   ASSERT_EQ(hidden.size(), 1u);
   EXPECT_NE(probedFormat(dir + "/" + hidden[0]), "") << hidden[0];
@@ -371,12 +362,12 @@ TEST(ConverterSafety, OutputThatAppearedMeanwhileIsNotReplaced) {
 TEST(ConverterSafety, DpgLeavesFilesNamedLikeItsSectionsAlone) {
   std::string dir = freshFolder();
   writeText(dir + "/victim.txt", "victim");
-  ZeRunCommand("cd " + quote(dir) + " && ln -s victim.txt o.dpg.dpgv && echo mine > o.dpg.dpga");
-  ZeCliRun r = cli(dir, "convert " + quote(source()) + " o.dpg --profile dpg --progress none");
+  ZeRunCommand("cd " + ZeQuote(dir) + " && ln -s victim.txt o.dpg.dpgv && echo mine > o.dpg.dpga");
+  ZeCliRun r = cli(dir, "convert " + ZeQuote(source()) + " o.dpg --profile dpg --progress none");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(readAll(dir + "/o.dpg").substr(0, 4), "DPG2");
-  EXPECT_EQ(readAll(dir + "/victim.txt"), "victim");
-  EXPECT_EQ(readAll(dir + "/o.dpg.dpga"), "mine\n");
+  EXPECT_EQ(ZeReadFile(dir + "/o.dpg").substr(0, 4), "DPG2");
+  EXPECT_EQ(ZeReadFile(dir + "/victim.txt"), "victim");
+  EXPECT_EQ(ZeReadFile(dir + "/o.dpg.dpga"), "mine\n");
   struct stat st;
   EXPECT_TRUE(lstat((dir + "/o.dpg.dpgv").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
   EXPECT_TRUE(hiddenFiles(dir).empty());
@@ -392,9 +383,9 @@ std::string summaryLine(const std::string& output, const std::string& input) {
 // summary; with two jobs at once none writes another's file.
 TEST(ConverterSafety, BatchGivesCollidingNamesDistinctOutputs) {
   std::string dir = freshFolder();
-  ZeRunCommand("cd " + quote(dir) + " && mkdir one two && cp " + quote(source()) + " one/a.mp4 && cp " +
-               quote(source()) + " one/a.mkv && cp " + quote(source()) + " two/a.mp4 && cp " +
-               quote(source()) + " ./-a.mkv");
+  ZeRunCommand("cd " + ZeQuote(dir) + " && mkdir one two && cp " + ZeQuote(source()) + " one/a.mp4 && cp " +
+               ZeQuote(source()) + " one/a.mkv && cp " + ZeQuote(source()) + " two/a.mp4 && cp " +
+               ZeQuote(source()) + " ./-a.mkv");
   ZeCliRun r = cli(dir, "batch --profile mp4-h264-aac --output-dir out --jobs 2 -- one/a.mp4 one/a.mkv two/a.mp4 -a.mkv");
   ASSERT_EQ(r.status, 0) << r.output;
   const char* expected[][2] = {{"one/a.mp4", "out/a.mp4"}, {"one/a.mkv", "out/a (2).mp4"},
@@ -412,9 +403,9 @@ TEST(ConverterSafety, BatchGivesCollidingNamesDistinctOutputs) {
 // with -n, replaced with -y.
 TEST(ConverterSafety, BatchSettlesEveryOutputFirst) {
   std::string dir = freshFolder();
-  ZeRunCommand("cd " + quote(dir) + " && cp " + quote(source()) + " a.mp4 && cp " + quote(source()) +
-               " b.mkv && cp " + quote(source()) + " c.mkv");
-  std::string original = readAll(dir + "/a.mp4");
+  ZeRunCommand("cd " + ZeQuote(dir) + " && cp " + ZeQuote(source()) + " a.mp4 && cp " + ZeQuote(source()) +
+               " b.mkv && cp " + ZeQuote(source()) + " c.mkv");
+  std::string original = ZeReadFile(dir + "/a.mp4");
   struct Case {
     const char* flag;
     int status;
@@ -434,10 +425,10 @@ TEST(ConverterSafety, BatchSettlesEveryOutputFirst) {
     EXPECT_EQ(r.status, c.status) << c.flag << "\n" << r.output;
     EXPECT_NE(r.output.find("FAILED  a.mp4 -> ./a.mp4: the output ./a.mp4 is the input a.mp4"),
               std::string::npos) << r.output;
-    EXPECT_EQ(readAll(dir + "/a.mp4"), original);
+    EXPECT_EQ(ZeReadFile(dir + "/a.mp4"), original);
     EXPECT_NE(r.output.find("ok      b.mkv -> ./b.mp4"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.cLine), std::string::npos) << r.output;
-    EXPECT_EQ(readAll(dir + "/c.mp4") != "old", c.cReplaced) << c.flag;
+    EXPECT_EQ(ZeReadFile(dir + "/c.mp4") != "old", c.cReplaced) << c.flag;
     EXPECT_TRUE(hiddenFiles(dir).empty()) << c.flag;
   }
 }
