@@ -110,6 +110,18 @@ std::string unprivileged(const std::string& command) {
   return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + ZeQuote(command);
 }
 
+// Whether the unprivileged user can run the converter on paths (readable)
+// and write into folder (none when empty): a build tree under a private
+// folder (a clone in a mktemp -d, say) is out of its reach.
+bool unprivilegedReaches(const std::vector<std::string>& paths, const std::string& folder) {
+  std::string check = "test -x " + ZeQuote(ZeConverterProgram());
+  if (!folder.empty()) check += " && test -w " + ZeQuote(folder);
+  for (const std::string& path : paths) check += " && test -r " + ZeQuote(path);
+  int status = 0;
+  ZeRunCommand(unprivileged(check), &status);
+  return status == 0;
+}
+
 TEST(ConverterSafety, OutputThatIsTheInputIsRefused) {
   std::string dir = freshFolder();
   std::string original = ZeReadFile(source());
@@ -259,6 +271,8 @@ TEST(ConverterSafety, DevicesFifosAndStandardOutputAreWrittenDirectly) {
   EXPECT_TRUE(isFifo(dir + "/fifo")) << "the FIFO is still there";
 
   // A full device: the write fails, the node stays.
+  if (!unprivilegedReaches({source()}, ""))
+    GTEST_SKIP() << "the build tree is out of an unprivileged user's reach: /dev/full not tried";
   std::string full = ZeConverterProgram() + " convert " + in + " /dev/full --profile ts-h264-aac --progress none";
   std::string out = ZeRunCommand(unprivileged(full) + " 2>&1", &status);
   EXPECT_EQ(status, 1) << out;
@@ -275,10 +289,14 @@ TEST(ConverterSafety, ProfileSaveKeepsAWriteProtectedFile) {
   chmod((dir + "/locked.profile").c_str(), 0444);
   std::string save = ZeConverterProgram() + " profile save mp4-h264-aac " + ZeQuote(dir + "/locked.profile");
   int status = 0;
-  std::string out = ZeRunCommand(unprivileged(save) + " 2>&1", &status);
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("cannot replace"), std::string::npos) << out;
-  EXPECT_EQ(ZeReadFile(dir + "/locked.profile"), "protected");
+  if (unprivilegedReaches({}, dir)) {
+    std::string out = ZeRunCommand(unprivileged(save) + " 2>&1", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("cannot replace"), std::string::npos) << out;
+    EXPECT_EQ(ZeReadFile(dir + "/locked.profile"), "protected");
+  } else {
+    RecordProperty("write_protected_case", "skipped: build tree out of an unprivileged user's reach");
+  }
 
   writeText(dir + "/old.profile", "old");
   ZeCliRun r = cli(dir, "profile save mp4-h264-aac old.profile");
