@@ -1,4 +1,5 @@
 // What the linked FFmpeg can write: lets hosts hide profiles that cannot run.
+// Usable from C.
 #pragma once
 
 #include <duvizeziru/core/types.h>

@@ -4,13 +4,13 @@
 // destructor) and always comes last. A null handle gives 0, null or nothing
 // at once. Texts and frames are owned by the library, with the lifetimes the
 // forwarded operations give them. Any host thread may call, as for the
-// interface's own members.
+// interface's own members. Usable from C.
 #pragma once
 
+#include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/core/types.h>
 
-class IZeDecoderInterface;
-class CZeVideoFrame;
+ZE_OPAQUE_CLASS(IZeDecoderInterface);
 
 ZE_EXTERN_C_BEGIN
 

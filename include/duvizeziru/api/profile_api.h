@@ -4,7 +4,7 @@
 // takes an index and a handle, the index comes first. No function takes a
 // lock: a handle is used by one thread at a time. A null handle gives the
 // result stated per function; indexes out of range give what the member the
-// function forwards to gives.
+// function forwards to gives. Usable from C.
 #pragma once
 
 #include <duvizeziru/core/types.h>

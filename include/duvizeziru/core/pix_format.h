@@ -3,7 +3,7 @@
 
 #include <duvizeziru/core/types.h>
 
-enum ZePixFormat : int32_t {
+ZE_FIXED_ENUM(ZePixFormat) {
   ZE_PIX_FMT_NONE = -1,
   ZE_PIX_FMT_YUV420P = 0,
   ZE_PIX_FMT_YUYV422 = 1,

@@ -4,7 +4,7 @@
 
 #include <duvizeziru/core/types.h>
 
-enum ZeSampleFormat : int32_t {
+ZE_FIXED_ENUM(ZeSampleFormat) {
   ZE_SAMPLE_FMT_NONE = -1,
   ZE_SAMPLE_FMT_U8 = 0,
   ZE_SAMPLE_FMT_S16 = 1,

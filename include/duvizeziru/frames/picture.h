@@ -1,9 +1,11 @@
 // A picture record: where the planes of one picture lie and how far apart
 // their rows are, plus the copies, fills, crops and centred copies the frames
-// build on. The record never owns its planes.
+// build on. The record never owns its planes. Usable from C.
 #pragma once
 
 #include <duvizeziru/core/pix_format.h>
+
+typedef struct ZePicture ZePicture;
 
 // Four plane pointers and four line sizes (bytes from the start of one row of
 // a plane to the start of the next; may be negative for bottom-up pictures).
@@ -12,6 +14,14 @@ struct ZePicture {
   unsigned char* data[4];
   int linesize[4];
 };
+
+// The crop and centred copy take their sizes by reference in C++; a C host
+// passes pointers to the same ints, which is the same call.
+#ifdef __cplusplus
+#define ZE_CONST_INT_REF const int&
+#else
+#define ZE_CONST_INT_REF const int*
+#endif
 
 ZE_EXTERN_C_BEGIN
 
@@ -32,8 +42,9 @@ ZE_EXPORT void ZeFillPictureColor(ZePicture* picture, ZePixFormat format, int wi
 // either picture's line size. sourceWidth is not read. Any thread; the
 // caller serialises access to the pictures.
 ZE_EXPORT bool ZeCropAVPicture(ZePicture* destination, const ZePicture* source, ZePixFormat format,
-                               const int& sourceWidth, const int& sourceHeight, const int& left,
-                               const int& top, const int& width, const int& height);
+                               ZE_CONST_INT_REF sourceWidth, ZE_CONST_INT_REF sourceHeight,
+                               ZE_CONST_INT_REF left, ZE_CONST_INT_REF top, ZE_CONST_INT_REF width,
+                               ZE_CONST_INT_REF height);
 
 // Copies source centred into destination (both laid out for their sizes in
 // one format): a smaller source lands in the middle (the odd pixel of margin
@@ -41,7 +52,8 @@ ZE_EXPORT bool ZeCropAVPicture(ZePicture* destination, const ZePicture* source, 
 // destination outside the copy are untouched. Returns false for a size of 0
 // or less or a null picture. Any thread; the caller serialises access.
 ZE_EXPORT bool ZeBltAVPicture(ZePicture* destination, const ZePicture* source, ZePixFormat format,
-                              const int& destinationWidth, const int& destinationHeight,
-                              const int& sourceWidth, const int& sourceHeight);
+                              ZE_CONST_INT_REF destinationWidth,
+                              ZE_CONST_INT_REF destinationHeight, ZE_CONST_INT_REF sourceWidth,
+                              ZE_CONST_INT_REF sourceHeight);
 
 ZE_EXTERN_C_END

@@ -3,7 +3,7 @@
 // UYYVYY411, NV12 and NV21 are not YUV here, grey-with-alpha counts as three
 // planar channels, and the hardware surfaces get the defaults. Any value
 // outside the table (including NONE and NB) gets the defaults too: three
-// channels, planar, 8 bits, not YUV. All functions are pure; any thread.
+// channels, planar, 8 bits, not YUV. All functions are pure; any thread. Usable from C.
 #pragma once
 
 #include <duvizeziru/core/pix_format.h>

@@ -2,7 +2,7 @@
 // made, adjusted and destroyed by these functions and handed to
 // CZeAudioFrame::Resample. A context keeps working state (delay, mix buffer,
 // output that did not fit yet), so one context serves one stream on one
-// thread at a time.
+// thread at a time. Usable from C.
 #pragma once
 
 #include <duvizeziru/core/sample_format.h>

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/core/geometry.h>
 #include <duvizeziru/core/pix_format.h>
 #include <duvizeziru/frames/graphics.h>
@@ -270,21 +271,3 @@ private:
   std::unique_ptr<CZeBitmap> m_drawingBitmap;
   // ---- end of drawing and image export ----
 };
-
-ZE_EXTERN_C_BEGIN
-
-// Flat access for hosts; every function takes the frame last and accepts null.
-// What SetPixFormat does; nothing for a null frame.
-ZE_EXPORT void ZeSetFramePixelFormat(ZePixFormat format, CZeVideoFrame* frame);
-// Display width and height; 0 for a null frame.
-ZE_EXPORT int ZeGetFrameDisplayWidth(CZeVideoFrame* frame);
-ZE_EXPORT int ZeGetFrameDisplayHeight(CZeVideoFrame* frame);
-// Plane pointer; null for a null frame or a plane outside 0..3.
-ZE_EXPORT unsigned char* ZeGetFramePanelData(int plane, CZeVideoFrame* frame);
-// Line size; 0 for a null frame; logs "Error panel Index: %d" and gives 0 for
-// a plane outside 0..3.
-ZE_EXPORT int ZeGetFramePanelStrideline(int plane, CZeVideoFrame* frame);
-// Bytes of the current buffer; 0 for a null frame.
-ZE_EXPORT int ZeGetFrameDatasize(CZeVideoFrame* frame);
-
-ZE_EXTERN_C_END

@@ -6,7 +6,7 @@
 // Stored in profile blobs as int32; the ranges classify the codec: below 4096
 // video, 4096 up to (not including) 8192 audio, 8192 and above subtitle.
 // The underlying type is fixed so that any stored int32 is a valid value.
-enum ZeCodecID : int32_t {
+ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_NONE = -1,
   ZE_CODEC_MPEG2VIDEO = 0,
   ZE_CODEC_MPEG1VIDEO = 1,
@@ -81,7 +81,7 @@ enum ZeCodecID : int32_t {
 
 // Ordered from the largest bitrate down. Fixed underlying type: callers may
 // pass any int32 and out-of-range levels are ignored by the setters.
-enum ZeCodecQuality : int32_t {
+ZE_FIXED_ENUM(ZeCodecQuality) {
   ZE_QUALITY_HIGHEST = 0,
   ZE_QUALITY_HIGH = 1,
   ZE_QUALITY_NORMAL = 2,

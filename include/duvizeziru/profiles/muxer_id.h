@@ -5,7 +5,7 @@
 
 // Stored in profile blobs as int32; values from 4096 up are audio-only
 // containers. The underlying type is fixed so that any stored int32 is valid.
-enum ZeMuxerID : int32_t {
+ZE_FIXED_ENUM(ZeMuxerID) {
   ZE_MUXER_ASF = 0,
   ZE_MUXER_AVI = 1,
   ZE_MUXER_DV = 2,
@@ -52,14 +52,14 @@ enum ZeMuxerID : int32_t {
 
 // Only PAL (1) decides anything: wherever the norm fixes the frame timing, 1
 // gives 25 frames per second and every other value 30000/1001.
-enum ZeNorm : int32_t {
+ZE_FIXED_ENUM(ZeNorm) {
   ZE_NORM_NTSC = 0,
   ZE_NORM_PAL = 1,
   ZE_NORM_DEFAULT = 1000,
 };
 
 // The muxer tests 1000 (not set) and 0 (4:3); every other value means 16:9.
-enum ZePixAspect : int32_t {
+ZE_FIXED_ENUM(ZePixAspect) {
   ZE_PIX_ASPECT_4_3 = 0,
   ZE_PIX_ASPECT_16_9 = 1,
   ZE_PIX_ASPECT_DEFAULT = 1000,
