@@ -50,3 +50,5 @@
 #include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/api/decoder_api.h>
 #include <duvizeziru/api/availability.h>
+#include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/catalogue/profile_builder.h>

@@ -31,7 +31,7 @@ bool parseQuality(const std::string& text, int& quality) {
   return false;
 }
 
-bool readChoices(CliOptions& o, ProfileChoices& choices, std::string& error) {
+bool readChoices(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
   if (o.has("--size")) {
     char tail = 0;
     if (sscanf(o.get("--size").c_str(), "%dx%d%c", &choices.width, &choices.height, &tail) != 2 ||
@@ -98,7 +98,7 @@ Outcome failure(int status, const std::string& error) {
 }
 
 // Options that need no file: false with the outcome of the refusal.
-bool readOptions(CliOptions& o, ConversionOptions& options, ProfileChoices& choices, Outcome& refused) {
+bool readOptions(CliOptions& o, ConversionOptions& options, ZeProfileChoices& choices, Outcome& refused) {
   std::string error;
   if (!readChoices(o, choices, error)) {
     refused = failure(kExitUsage, error);
@@ -121,7 +121,7 @@ bool readOptions(CliOptions& o, ConversionOptions& options, ProfileChoices& choi
 // cut starts: a failed run, found before any output is opened.
 bool sourceSuits(const CommandContext& c, CZeDecoder& decoder, CZeMuxerContext& profile,
                  const std::string& input, const ConversionOptions& options, Outcome& refused) {
-  SourceFacts source = ReadSourceFacts(decoder);
+  ZeSourceFacts source = ReadSourceFacts(decoder);
   std::string shown = "'" + input + "'";
   if (profile.getUsedVideoCodec() && !source.hasVideo) {
     refused = failure(kExitFailed, "cannot convert " + shown +
@@ -188,7 +188,7 @@ Outcome convert(CommandContext& c, CliOptions& o, ProgressMode mode, RunEvents& 
 
   ConversionOptions options;
   options.progress = mode;
-  ProfileChoices choices;
+  ZeProfileChoices choices;
   Outcome refused;
   if (!readOptions(o, options, choices, refused)) return refused;
   OverwritePolicy policy;
@@ -199,7 +199,7 @@ Outcome convert(CommandContext& c, CliOptions& o, ProgressMode mode, RunEvents& 
   if (!decoder) return failure(kExitFailed, error);
   if (!chooseStreams(o, *decoder, options.burnSubtitles, error)) return failure(kExitUsage, error);
   if (!sourceSuits(c, *decoder, *chosen.profile, input, options, refused)) return refused;
-  if (!FitProfile(*chosen.profile, ReadSourceFacts(*decoder), choices, error))
+  if (!ZeFitProfile(*chosen.profile, ReadSourceFacts(*decoder), choices, error))
     return failure(kExitUsage, error);
 
   if (!target.prepare(error)) return failure(kExitFailed, error);

@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "options.h"
 #include "output_target.h"
-#include "profile_builder.h"
+#include <duvizeziru/catalogue/profile_builder.h>
 #include "profile_source.h"
 
 using nlohmann::json;
@@ -102,13 +102,13 @@ bool writeBlob(const std::string& path, const void* data, int size, std::string&
 int CmdProfiles(CommandContext& c) {
   CliOptions o(c.argc, c.argv, c.first, {}, {"--json"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
-  std::vector<CatalogueProfile> profiles;
+  std::vector<ZeCatalogueProfile> profiles;
   std::string error;
-  if (!LoadCatalogue(c.cataloguePath, profiles, error)) return Fail(kExitFailed, error);
+  if (!ZeLoadCatalogue(c.cataloguePath, profiles, error)) return Fail(kExitFailed, error);
   json all = json::array();
-  for (const CatalogueProfile& entry : profiles) {
-    std::string why = ProfileUnavailableReason(entry);
-    std::unique_ptr<CZeMuxerContext> p(why.empty() || entry.unavailable.empty() ? BuildProfile(entry, error) : nullptr);
+  for (const ZeCatalogueProfile& entry : profiles) {
+    std::string why = ZeProfileUnavailableReason(entry);
+    std::unique_ptr<CZeMuxerContext> p(why.empty() || entry.unavailable.empty() ? ZeBuildProfile(entry, error) : nullptr);
     if (o.has("--json")) {
       json j = p ? profileJson(*p) : json{{"name", entry.name}, {"title", entry.title}};
       j["available"] = why.empty();
@@ -130,11 +130,11 @@ int CmdProfile(CommandContext& c) {
   const std::vector<std::string>& args = o.positional();
   std::string error;
   if (args.size() == 3 && args[0] == "save") {
-    std::vector<CatalogueProfile> profiles;
-    if (!LoadCatalogue(c.cataloguePath, profiles, error)) return Fail(kExitFailed, error);
-    const CatalogueProfile* entry = FindProfile(profiles, args[1]);
-    if (!entry) return Fail(kExitFailed, "unknown profile '" + args[1] + "'; profiles: " + ProfileNames(profiles));
-    std::unique_ptr<CZeMuxerContext> p(BuildProfile(*entry, error));
+    std::vector<ZeCatalogueProfile> profiles;
+    if (!ZeLoadCatalogue(c.cataloguePath, profiles, error)) return Fail(kExitFailed, error);
+    const ZeCatalogueProfile* entry = ZeFindCatalogueProfile(profiles, args[1]);
+    if (!entry) return Fail(kExitFailed, "unknown profile '" + args[1] + "'; profiles: " + ZeCatalogueProfileNames(profiles));
+    std::unique_ptr<CZeMuxerContext> p(ZeBuildProfile(*entry, error));
     if (!p) return Fail(kExitFailed, error);
     void* data = nullptr;
     int size = 0;

@@ -5,7 +5,7 @@
 #include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/video_frame.h>
 
-#include "catalogue.h"
+#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
 #include "conversion.h"
 #include "options.h"
@@ -48,7 +48,7 @@ bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
 
 // The image type an output's extension names; null when none is written.
 const char16_t* imageTypeOf(const std::string& path) {
-  std::string extension = ExtensionOf(path);
+  std::string extension = ZeExtensionOf(path);
   if (extension == ".png") return u"image/png";
   if (extension == ".jpg" || extension == ".jpeg") return u"image/jpeg";
   return nullptr;

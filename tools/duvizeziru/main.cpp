@@ -8,7 +8,7 @@
 
 #include <duvizeziru/core/lifecycle.h>
 
-#include "catalogue.h"
+#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
 #include "conversion.h"
 #include "help.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     if (PrintCommandHelp(command, stdout)) return kExitOk;
     return Fail(kExitUsage, "unknown command '" + command + "'");
   }
-  if (context.cataloguePath.empty()) context.cataloguePath = FindCatalogue(argv[0]);
+  if (context.cataloguePath.empty()) context.cataloguePath = ZeDefaultCataloguePath();
 
   InstallLibraryLog(verbose);
   ZeInitialiduVizezIru();

@@ -7,27 +7,13 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
-#include "profile_builder.h"
-
-std::string ProfileNames(const std::vector<CatalogueProfile>& profiles) {
-  std::string names;
-  for (const CatalogueProfile& p : profiles) {
-    if (!p.unavailable.empty()) continue;
-    names += (names.empty() ? "" : ", ") + p.name;
-  }
-  return names;
-}
+#include <duvizeziru/catalogue/profile_builder.h>
 
 std::string AudioProfileNames(const CommandContext& context) {
-  std::vector<CatalogueProfile> profiles;
+  std::vector<ZeCatalogueProfile> profiles;
   std::string error;
-  if (!LoadCatalogue(context.cataloguePath, profiles, error)) return "";
-  std::string names;
-  for (const CatalogueProfile& p : profiles) {
-    if (p.video.empty() && !p.audio.empty() && p.unavailable.empty())
-      names += (names.empty() ? "" : ", ") + p.name;
-  }
-  return names;
+  if (!ZeLoadCatalogue(context.cataloguePath, profiles, error)) return "";
+  return ZeAudioProfileNames(profiles);
 }
 
 std::unique_ptr<CZeMuxerContext> LoadProfileBlob(const std::string& path, std::string& error) {
@@ -61,36 +47,36 @@ ChosenProfile refusal(ChosenProfile chosen, int status, const std::string& error
 
 // The extensions of every catalogue profile writing the blob's container; the
 // library's own when the catalogue has none.
-std::vector<std::string> blobExtensions(const std::vector<CatalogueProfile>& profiles,
+std::vector<std::string> blobExtensions(const std::vector<ZeCatalogueProfile>& profiles,
                                         const CZeMuxerContext& blob) {
   std::vector<std::string> extensions;
-  for (const CatalogueProfile& p : profiles) {
-    if (MuxerByName(p.container) != static_cast<int>(blob.getMuxerID())) continue;
+  for (const ZeCatalogueProfile& p : profiles) {
+    if (ZeMuxerByName(p.container) != static_cast<int>(blob.getMuxerID())) continue;
     for (const std::string& e : p.extensions)
       if (std::find(extensions.begin(), extensions.end(), e) == extensions.end()) extensions.push_back(e);
   }
-  if (extensions.empty()) extensions.push_back(ExtensionOf(ZeUtf16ToUtf8(blob.getMuxerExtension())));
+  if (extensions.empty()) extensions.push_back(ZeExtensionOf(ZeUtf16ToUtf8(blob.getMuxerExtension())));
   return extensions;
 }
 
 // The catalogue entry asked for, or the default of the output's extension.
-const CatalogueProfile* catalogueEntry(const CliOptions& options,
-                                       const std::vector<CatalogueProfile>& profiles,
+const ZeCatalogueProfile* catalogueEntry(const CliOptions& options,
+                                       const std::vector<ZeCatalogueProfile>& profiles,
                                        const std::string& outputPath, ChosenProfile& chosen) {
-  std::string extension = ExtensionOf(outputPath);
+  std::string extension = ZeExtensionOf(outputPath);
   if (options.has("--profile")) {
     chosen.name = options.get("--profile");
-    const CatalogueProfile* entry = FindProfile(profiles, chosen.name);
+    const ZeCatalogueProfile* entry = ZeFindCatalogueProfile(profiles, chosen.name);
     if (!entry)
       chosen = refusal(std::move(chosen), kExitUsage,
-                       "unknown profile '" + chosen.name + "'; profiles: " + ProfileNames(profiles));
+                       "unknown profile '" + chosen.name + "'; profiles: " + ZeCatalogueProfileNames(profiles));
     return entry;
   }
   if (outputPath.empty()) {
     chosen = refusal(std::move(chosen), kExitUsage, "give --profile NAME or --profile-blob FILE");
     return nullptr;
   }
-  const CatalogueProfile* entry = DefaultProfileFor(profiles, extension);
+  const ZeCatalogueProfile* entry = ZeDefaultProfileFor(profiles, extension);
   if (entry) {
     chosen.name = entry->name;
     return entry;
@@ -99,7 +85,7 @@ const CatalogueProfile* catalogueEntry(const CliOptions& options,
                                           "no profile writes " + extension + " files";
   chosen = refusal(std::move(chosen), kExitUsage,
                    shown + ": give --profile NAME, or end the output name with one of " +
-                       JoinExtensions(DefaultExtensions(profiles)));
+                       ZeJoinExtensions(ZeDefaultExtensions(profiles)));
   return nullptr;
 }
 
@@ -110,9 +96,9 @@ ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& con
   ChosenProfile chosen;
   if (options.has("--profile") && options.has("--profile-blob"))
     return refusal(std::move(chosen), kExitUsage, "give --profile or --profile-blob, not both");
-  std::vector<CatalogueProfile> profiles;
+  std::vector<ZeCatalogueProfile> profiles;
   std::string error;
-  bool catalogued = LoadCatalogue(context.cataloguePath, profiles, error);
+  bool catalogued = ZeLoadCatalogue(context.cataloguePath, profiles, error);
   if (options.has("--profile-blob")) {
     chosen.name = options.get("--profile-blob");
     chosen.profile = LoadProfileBlob(chosen.name, error);
@@ -120,20 +106,20 @@ ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& con
     chosen.extensions = blobExtensions(profiles, *chosen.profile);
   } else {
     if (!catalogued) return refusal(std::move(chosen), kExitFailed, error);
-    const CatalogueProfile* entry = catalogueEntry(options, profiles, outputPath, chosen);
+    const ZeCatalogueProfile* entry = catalogueEntry(options, profiles, outputPath, chosen);
     if (!entry) return chosen;
-    std::string why = ProfileUnavailableReason(*entry);
+    std::string why = ZeProfileUnavailableReason(*entry);
     if (!why.empty())
       return refusal(std::move(chosen), kExitFailed, "profile " + entry->name + " cannot run here: " + why);
-    chosen.profile.reset(BuildProfile(*entry, error));
+    chosen.profile.reset(ZeBuildProfile(*entry, error));
     if (!chosen.profile) return refusal(std::move(chosen), kExitFailed, error);
     chosen.extensions = entry->extensions;
   }
-  std::string extension = ExtensionOf(outputPath);
+  std::string extension = ZeExtensionOf(outputPath);
   if (!extension.empty() &&
       std::find(chosen.extensions.begin(), chosen.extensions.end(), extension) == chosen.extensions.end())
     return refusal(std::move(chosen), kExitUsage,
-                   "profile " + chosen.name + " writes " + JoinExtensions(chosen.extensions) +
+                   "profile " + chosen.name + " writes " + ZeJoinExtensions(chosen.extensions) +
                        " files, not " + extension + "; name the output accordingly or choose another profile");
   return chosen;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
 #include "options.h"
 
@@ -32,5 +32,4 @@ ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& con
 
 // The names of the catalogue's audio-only profiles, comma separated.
 std::string AudioProfileNames(const CommandContext& context);
-// The catalogue's profile names, comma separated.
-std::string ProfileNames(const std::vector<CatalogueProfile>& profiles);
+

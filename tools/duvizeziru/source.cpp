@@ -111,8 +111,8 @@ bool ChooseMainAudio(CZeDecoder& d) {
   return false;
 }
 
-SourceFacts ReadSourceFacts(CZeDecoder& d) {
-  SourceFacts f;
+ZeSourceFacts ReadSourceFacts(CZeDecoder& d) {
+  ZeSourceFacts f;
   f.hasVideo = d.VideoStreamValidate();
   if (f.hasVideo) {
     f.displayWidth = d.GetVideoDisplayWidth();

@@ -7,7 +7,7 @@
 
 #include <duvizeziru/decoder/stream_details.h>
 
-#include "profile_builder.h"
+#include <duvizeziru/catalogue/profile_builder.h>
 
 class CZeDecoder;
 
@@ -19,7 +19,7 @@ std::unique_ptr<CZeDecoder> OpenSource(const std::string& path, std::string& err
 // when it can.
 std::string UnreadableReason(const std::string& path);
 
-SourceFacts ReadSourceFacts(CZeDecoder& decoder);
+ZeSourceFacts ReadSourceFacts(CZeDecoder& decoder);
 
 // Chooses the audio stream a conversion takes when the user names none: the
 // first the container marks default that has packets, else the first that

@@ -1,6 +1,8 @@
-#include "catalogue.h"
+#include <duvizeziru/catalogue/catalogue.h>
 
 #include <ctype.h>
+#include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +20,8 @@ T optional(const json& j, const char* key, T fallback) {
   return it == j.end() || it->is_null() ? fallback : it->get<T>();
 }
 
-CatalogueVideo readVideo(const json& j) {
-  CatalogueVideo v;
+ZeCatalogueVideo readVideo(const json& j) {
+  ZeCatalogueVideo v;
   v.codec = j.at("codec").get<std::string>();
   v.resolutions = j.at("resolutions").get<std::vector<std::string>>();
   v.defaultResolution = optional<std::string>(j, "default_resolution", v.resolutions.at(0));
@@ -32,8 +34,8 @@ CatalogueVideo readVideo(const json& j) {
   return v;
 }
 
-CatalogueAudio readAudio(const json& j) {
-  CatalogueAudio a;
+ZeCatalogueAudio readAudio(const json& j) {
+  ZeCatalogueAudio a;
   a.codec = j.at("codec").get<std::string>();
   a.sampleRates = j.at("sample_rates").get<std::vector<int>>();
   a.defaultSampleRate = optional<int>(j, "default_sample_rate", a.sampleRates.at(0));
@@ -59,15 +61,15 @@ std::vector<std::string> readExtensions(const json& j, const char* key) {
 
 // Every profile names the extensions it takes; each extension has at most one
 // default, and only among the profiles that take it.
-bool checkExtensions(const std::vector<CatalogueProfile>& profiles, std::string& fault) {
+bool checkExtensions(const std::vector<ZeCatalogueProfile>& profiles, std::string& fault) {
   std::map<std::string, std::string> owner;
-  for (const CatalogueProfile& p : profiles) {
+  for (const ZeCatalogueProfile& p : profiles) {
     if (p.extensions.empty() || std::count(p.extensions.begin(), p.extensions.end(), "")) {
       fault = "profile " + p.name + " lists no file name extensions";
       return false;
     }
     for (const std::string& e : p.defaultFor) {
-      if (!TakesExtension(p, e)) {
+      if (!ZeProfileTakesExtension(p, e)) {
         fault = "profile " + p.name + " is the default of " + e + " but does not take it";
         return false;
       }
@@ -83,7 +85,7 @@ bool checkExtensions(const std::vector<CatalogueProfile>& profiles, std::string&
 
 }  // namespace
 
-bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profiles,
+bool ZeLoadCatalogue(const std::string& path, std::vector<ZeCatalogueProfile>& profiles,
                    std::string& error) {
   std::ifstream in(path);
   if (!in) {
@@ -93,7 +95,7 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profi
   try {
     json doc = json::parse(in);
     for (const json& p : doc.at("profiles")) {
-      CatalogueProfile profile;
+      ZeCatalogueProfile profile;
       profile.name = p.at("name").get<std::string>();
       profile.title = optional<std::string>(p, "title", profile.name);
       profile.container = p.at("container").get<std::string>();
@@ -121,34 +123,41 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueProfile>& profi
   return true;
 }
 
-std::string FindCatalogue(const std::string& programPath) {
-  std::string dir;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    dir = self;
-  } else {
-    dir = programPath;
-  }
-  size_t slash = dir.find_last_of('/');
-  dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-  for (const std::string& candidate :
-       {dir + "/profiles.json", dir + "/../share/duvizeziru/profiles.json"}) {
-    if (access(candidate.c_str(), R_OK) == 0) return candidate;
-  }
-  return dir + "/profiles.json";
+// The folder this library's own file is in: the installed tree and the
+// build tree both place the catalogue relative to it.
+static std::string libraryFolder() {
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&ZeDefaultCataloguePath), &info) == 0 || !info.dli_fname) return ".";
+  std::string file = info.dli_fname;
+  size_t slash = file.find_last_of('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
-const CatalogueProfile* FindProfile(const std::vector<CatalogueProfile>& profiles,
+std::string ZeDefaultCataloguePath() {
+  const char* chosen = getenv("DUVIZEZIRU_CATALOGUE");
+  if (chosen && *chosen) return chosen;
+  std::string dir = libraryFolder();
+  const std::string candidates[] = {
+      dir + "/" ZE_DATADIR_FROM_LIBDIR "/duvizeziru/profiles.json",
+      // The build tree: the library at its top, programs and tests one below.
+      dir + "/share/duvizeziru/profiles.json",
+      dir + "/../share/duvizeziru/profiles.json",
+  };
+  for (const std::string& candidate : candidates) {
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return candidates[0];
+}
+
+const ZeCatalogueProfile* ZeFindCatalogueProfile(const std::vector<ZeCatalogueProfile>& profiles,
                                     const std::string& name) {
-  for (const CatalogueProfile& p : profiles) {
+  for (const ZeCatalogueProfile& p : profiles) {
     if (p.name == name) return &p;
   }
   return nullptr;
 }
 
-std::string ExtensionOf(const std::string& path) {
+std::string ZeExtensionOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   size_t dot = path.find_last_of('.');
@@ -156,28 +165,49 @@ std::string ExtensionOf(const std::string& path) {
   return lowerCase(path.substr(dot));
 }
 
-bool TakesExtension(const CatalogueProfile& profile, const std::string& extension) {
+bool ZeProfileTakesExtension(const ZeCatalogueProfile& profile, const std::string& extension) {
   return std::find(profile.extensions.begin(), profile.extensions.end(), extension) !=
          profile.extensions.end();
 }
 
-const CatalogueProfile* DefaultProfileFor(const std::vector<CatalogueProfile>& profiles,
+const ZeCatalogueProfile* ZeDefaultProfileFor(const std::vector<ZeCatalogueProfile>& profiles,
                                           const std::string& extension) {
-  for (const CatalogueProfile& p : profiles) {
+  for (const ZeCatalogueProfile& p : profiles) {
     if (std::find(p.defaultFor.begin(), p.defaultFor.end(), extension) != p.defaultFor.end())
       return &p;
   }
   return nullptr;
 }
 
-std::string JoinExtensions(const std::vector<std::string>& extensions) {
+std::string ZeJoinExtensions(const std::vector<std::string>& extensions) {
   std::string joined;
   for (const std::string& e : extensions) joined += (joined.empty() ? "" : " ") + e;
   return joined;
 }
 
-std::vector<std::string> DefaultExtensions(const std::vector<CatalogueProfile>& profiles) {
+std::vector<std::string> ZeDefaultExtensions(const std::vector<ZeCatalogueProfile>& profiles) {
   std::vector<std::string> all;
-  for (const CatalogueProfile& p : profiles) all.insert(all.end(), p.defaultFor.begin(), p.defaultFor.end());
+  for (const ZeCatalogueProfile& p : profiles) all.insert(all.end(), p.defaultFor.begin(), p.defaultFor.end());
   return all;
+}
+
+namespace {
+
+template <class Keep>
+std::string joinNames(const std::vector<ZeCatalogueProfile>& profiles, Keep keep) {
+  std::string names;
+  for (const ZeCatalogueProfile& p : profiles) {
+    if (p.unavailable.empty() && keep(p)) names += (names.empty() ? "" : ", ") + p.name;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string ZeCatalogueProfileNames(const std::vector<ZeCatalogueProfile>& profiles) {
+  return joinNames(profiles, [](const ZeCatalogueProfile&) { return true; });
+}
+
+std::string ZeAudioProfileNames(const std::vector<ZeCatalogueProfile>& profiles) {
+  return joinNames(profiles, [](const ZeCatalogueProfile& p) { return p.video.empty() && !p.audio.empty(); });
 }

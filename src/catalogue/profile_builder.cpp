@@ -1,4 +1,4 @@
-#include "profile_builder.h"
+#include <duvizeziru/catalogue/profile_builder.h>
 
 #include <stdio.h>
 #include <strings.h>
@@ -14,7 +14,7 @@
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
-const char* const kSourceFrameRateName = "source";
+const char* const kZeSourceFrameRateName = "source";
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string bitrateName(int bps) {
 
 // Frame duration for a frames-per-second text: the NTSC family is 1001-based.
 bool frameDuration(const std::string& fps, int& num, int& den) {
-  if (fps == kSourceFrameRateName) {
+  if (fps == kZeSourceFrameRateName) {
     num = 1001;  // what hosts that do not follow the source get
     den = 30000;
     return true;
@@ -70,8 +70,8 @@ int indexOf(const List& list, const typename List::value_type& value) {
   return 0;
 }
 
-CZeEncodecContext* buildVideo(const CatalogueVideo& v, CZeMuxerContext* owner, std::string& error) {
-  ZeCodecID codec = CodecByName(v.codec);
+CZeEncodecContext* buildVideo(const ZeCatalogueVideo& v, CZeMuxerContext* owner, std::string& error) {
+  ZeCodecID codec = ZeCodecByName(v.codec);
   if (codec == ZE_CODEC_NONE) {
     error = "unknown video codec '" + v.codec + "'";
     return nullptr;
@@ -121,8 +121,8 @@ ZeSampleFormat sampleFormatByName(const std::string& name) {
   return ZE_SAMPLE_FMT_NONE;
 }
 
-CZeEncodecContext* buildAudio(const CatalogueAudio& a, CZeMuxerContext* owner, std::string& error) {
-  ZeCodecID codec = CodecByName(a.codec);
+CZeEncodecContext* buildAudio(const ZeCatalogueAudio& a, CZeMuxerContext* owner, std::string& error) {
+  ZeCodecID codec = ZeCodecByName(a.codec);
   if (codec == ZE_CODEC_NONE) {
     error = "unknown audio codec '" + a.codec + "'";
     return nullptr;
@@ -207,7 +207,7 @@ bool chooseFrameRate(CZeEncodecContext& c, const std::string& wanted, std::strin
   for (int i = 0; i < c.getSupportFramerateCount(); ++i) {
     std::string name = ZeUtf16ToUtf8(c.getSupportFrameRateName(i));
     double entryFps = double(c.getSupportFrameRateDen(i)) / c.getSupportFrameRateNum(i);
-    if (name == wanted || (numeric && name != kSourceFrameRateName && std::fabs(entryFps - fps) < 0.01)) {
+    if (name == wanted || (numeric && name != kZeSourceFrameRateName && std::fabs(entryFps - fps) < 0.01)) {
       c.setUsedFramerate(i);
       return true;
     }
@@ -256,7 +256,7 @@ void fitInside(int maxWidth, int maxHeight, int& width, int& height) {
 
 // The source's display size, kept within what the library's frames hold and
 // what the container's players take.
-void autoSize(const CZeMuxerContext& profile, const SourceFacts& source, int& width, int& height) {
+void autoSize(const CZeMuxerContext& profile, const ZeSourceFacts& source, int& width, int& height) {
   width = std::max(source.displayWidth, 1);
   height = std::max(source.height, 1);
   fitInside(ZE_MAX_FRAME_SIZE, ZE_MAX_FRAME_SIZE, width, height);
@@ -274,7 +274,7 @@ bool isDiscContainer(int id) {
 // A disc profile that fixes no picture shape takes the one nearer the
 // source's: 16:9 (anamorphic) for wide sources where the disc has it, 4:3
 // otherwise. Video CDs are 4:3 only.
-void followSourceShape(CZeMuxerContext& profile, const SourceFacts& source) {
+void followSourceShape(CZeMuxerContext& profile, const ZeSourceFacts& source) {
   if (!isDiscContainer(profile.getMuxerID()) || profile.getUsedPixAspect() != ZE_PIX_ASPECT_DEFAULT)
     return;
   // The shape halfway between 4:3 and 16:9, on a ratio scale.
@@ -286,11 +286,11 @@ void followSourceShape(CZeMuxerContext& profile, const SourceFacts& source) {
 
 void followSourceRate(CZeEncodecContext& c, double sourceFps) {
   int chosen = c.getUsedFramerateIndex();
-  if (chosen < 0 || ZeUtf16ToUtf8(c.getSupportFrameRateName(chosen)) != kSourceFrameRateName) return;
+  if (chosen < 0 || ZeUtf16ToUtf8(c.getSupportFrameRateName(chosen)) != kZeSourceFrameRateName) return;
   int best = -1;
   double bestDistance = 0;
   for (int i = 0; i < c.getSupportFramerateCount(); ++i) {
-    if (ZeUtf16ToUtf8(c.getSupportFrameRateName(i)) == kSourceFrameRateName) continue;
+    if (ZeUtf16ToUtf8(c.getSupportFrameRateName(i)) == kZeSourceFrameRateName) continue;
     double fps = double(c.getSupportFrameRateDen(i)) / c.getSupportFrameRateNum(i);
     double distance = std::fabs(fps - sourceFps);
     if (best < 0 || distance < bestDistance - 1e-9) {
@@ -303,7 +303,7 @@ void followSourceRate(CZeEncodecContext& c, double sourceFps) {
 
 }  // namespace
 
-ZeCodecID CodecByName(const std::string& name) {
+ZeCodecID ZeCodecByName(const std::string& name) {
   for (const auto& range : kCodecRanges) {
     for (int id = range[0]; id <= range[1]; ++id) {
       CZeEncodecContext probe(static_cast<ZeCodecID>(id), nullptr);
@@ -314,7 +314,7 @@ ZeCodecID CodecByName(const std::string& name) {
   return ZE_CODEC_NONE;
 }
 
-int MuxerByName(const std::string& name) {
+int ZeMuxerByName(const std::string& name) {
   if (name == "dvd") return ZE_MUXER_DVD;
   if (name == "dvd-scale") return ZE_MUXER_DVD_SCALE;
   if (name == "vcd") return ZE_MUXER_VCD;
@@ -331,8 +331,8 @@ int MuxerByName(const std::string& name) {
   return -1;
 }
 
-CZeMuxerContext* BuildProfile(const CatalogueProfile& entry, std::string& error) {
-  int container = MuxerByName(entry.container);
+CZeMuxerContext* ZeBuildProfile(const ZeCatalogueProfile& entry, std::string& error) {
+  int container = ZeMuxerByName(entry.container);
   if (container < 0) {
     error = "profile " + entry.name + " names an unknown container '" + entry.container + "'";
     return nullptr;
@@ -344,12 +344,12 @@ CZeMuxerContext* BuildProfile(const CatalogueProfile& entry, std::string& error)
   if (entry.norm == "ntsc") profile->setUsedNorm(ZE_NORM_NTSC);
   if (entry.pixelAspect == "4:3") profile->setUsedPixAspect(ZE_PIX_ASPECT_4_3);
   if (entry.pixelAspect == "16:9") profile->setUsedPixAspect(ZE_PIX_ASPECT_16_9);
-  for (const CatalogueVideo& v : entry.video) {
+  for (const ZeCatalogueVideo& v : entry.video) {
     CZeEncodecContext* c = buildVideo(v, profile, error);
     if (!c) break;
     profile->addVideoEncodeContext(c);
   }
-  for (const CatalogueAudio& a : entry.audio) {
+  for (const ZeCatalogueAudio& a : entry.audio) {
     if (!error.empty()) break;
     CZeEncodecContext* c = buildAudio(a, profile, error);
     if (!c) break;
@@ -365,22 +365,21 @@ CZeMuxerContext* BuildProfile(const CatalogueProfile& entry, std::string& error)
   return profile;
 }
 
-std::string ProfileUnavailableReason(const CatalogueProfile& entry) {
+std::string ZeProfileUnavailableReason(const ZeCatalogueProfile& entry) {
   if (!entry.unavailable.empty()) return entry.unavailable;
-  int container = MuxerByName(entry.container);
+  int container = ZeMuxerByName(entry.container);
   if (container < 0 || !ZeIsMuxerAvailable(static_cast<ZeMuxerID>(container)))
     return "FFmpeg here cannot write the " + entry.container + " container";
-  for (const CatalogueVideo& v : entry.video) {
-    if (!ZeIsCodecEncoderAvailable(CodecByName(v.codec))) return "no " + v.codec + " encoder here";
+  for (const ZeCatalogueVideo& v : entry.video) {
+    if (!ZeIsCodecEncoderAvailable(ZeCodecByName(v.codec))) return "no " + v.codec + " encoder here";
   }
-  for (const CatalogueAudio& a : entry.audio) {
-    if (!ZeIsCodecEncoderAvailable(CodecByName(a.codec))) return "no " + a.codec + " encoder here";
+  for (const ZeCatalogueAudio& a : entry.audio) {
+    if (!ZeIsCodecEncoderAvailable(ZeCodecByName(a.codec))) return "no " + a.codec + " encoder here";
   }
   return "";
 }
 
-bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const ProfileChoices& choices,
-                std::string& error) {
+bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileChoices& choices, std::string& error) {
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
   if (video) {
@@ -389,14 +388,6 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
       return false;
     if (choices.quality >= 0) chooseBitrateByQuality(*video, choices.quality);
     if (!choices.frameRate.empty() && !chooseFrameRate(*video, choices.frameRate, error)) return false;
-    int chosen = video->getUsedResolutionIndex();
-    if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
-      int w, h;
-      autoSize(profile, source, w, h);
-      video->setUsedResolution(w, h);
-    }
-    followSourceRate(*video, source.frameRate);
-    followSourceShape(profile, source);
   } else if (choices.width > 0 || choices.videoBitrate > 0 || !choices.frameRate.empty()) {
     error = "this profile writes no video: --size, --bitrate and --frame-rate do not apply";
     return false;
@@ -410,5 +401,25 @@ bool FitProfile(CZeMuxerContext& profile, const SourceFacts& source, const Profi
     error = "this profile writes no audio: --audio-bitrate does not apply";
     return false;
   }
+  return true;
+}
+
+void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source) {
+  CZeEncodecContext* video = profile.getUsedVideoCodec();
+  if (!video) return;
+  int chosen = video->getUsedResolutionIndex();
+  if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
+    int w, h;
+    autoSize(profile, source, w, h);
+    video->setUsedResolution(w, h);
+  }
+  followSourceRate(*video, source.frameRate);
+  followSourceShape(profile, source);
+}
+
+bool ZeFitProfile(CZeMuxerContext& profile, const ZeSourceFacts& source, const ZeProfileChoices& choices,
+                  std::string& error) {
+  if (!ZeApplyProfileChoices(profile, choices, error)) return false;
+  ZeFollowSource(profile, source);
   return true;
 }

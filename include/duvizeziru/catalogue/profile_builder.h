@@ -1,0 +1,61 @@
+// Turns catalogue entries into the library's output profiles, and fits a
+// profile to one source and the user's choices.
+#pragma once
+
+#include <string>
+
+#include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/core/export.h>
+#include <duvizeziru/profiles/codec_id.h>
+#include <duvizeziru/profiles/muxer_id.h>
+
+class CZeMuxerContext;
+
+// Library identifiers for catalogue names; -1 (ZE_CODEC_NONE / invalid) when
+// the name is unknown.
+ZE_EXPORT ZeCodecID ZeCodecByName(const std::string& name);
+ZE_EXPORT int ZeMuxerByName(const std::string& name);
+
+// A new profile with every list of the catalogue entry and its defaults
+// chosen; null with error set when the entry names an unknown codec or
+// container. The caller owns the result.
+ZE_EXPORT CZeMuxerContext* ZeBuildProfile(const ZeCatalogueProfile& entry, std::string& error);
+
+// Why the profile cannot run with the linked FFmpeg, or "" when it can.
+ZE_EXPORT std::string ZeProfileUnavailableReason(const ZeCatalogueProfile& entry);
+
+struct ZeSourceFacts {
+  bool hasVideo = false;
+  int displayWidth = 0;
+  int height = 0;
+  double frameRate = 0;  // frames per second
+  bool hasAudio = false;
+  int sampleRate = 0;
+  int channels = 0;
+};
+
+// What the user chose; every field left as it is keeps the profile's own
+// choice. Errors name the options as the converter spells them.
+struct ZeProfileChoices {
+  int width = 0, height = 0;   // --size; 0 when not given
+  long long videoBitrate = 0;  // --bitrate
+  long long audioBitrate = 0;  // --audio-bitrate
+  int quality = -1;            // --quality as a ZeCodecQuality, -1 when not given
+  std::string frameRate;       // --frame-rate: an entry's name or frames per second
+};
+
+// Applies the user's choices to the chosen encoders. False with error naming
+// the allowed values when the profile cannot honour a choice.
+ZE_EXPORT bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileChoices& choices,
+                                     std::string& error);
+
+// Settles the entries that follow the source: "auto" size, "source" frame
+// rate, and a disc's picture shape.
+ZE_EXPORT void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source);
+
+// ZeApplyProfileChoices, then ZeFollowSource.
+ZE_EXPORT bool ZeFitProfile(CZeMuxerContext& profile, const ZeSourceFacts& source,
+                            const ZeProfileChoices& choices, std::string& error);
+
+// The name shown for frame-rate entries that follow the source.
+ZE_EXPORT extern const char* const kZeSourceFrameRateName;
