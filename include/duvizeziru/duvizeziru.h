@@ -52,3 +52,8 @@
 #include <duvizeziru/api/availability.h>
 #include <duvizeziru/catalogue/catalogue.h>
 #include <duvizeziru/catalogue/profile_builder.h>
+#include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/api/decoder_text_api.h>
+#include <duvizeziru/api/frame_api.h>
+#include <duvizeziru/api/last_error.h>
+#include <duvizeziru/decoder/packet_queue_bounds.h>

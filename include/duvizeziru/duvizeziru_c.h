@@ -4,7 +4,10 @@
 // <duvizeziru/duvizeziru.h>.
 //
 // Handles: IZeDecoderInterface* (a decoder), CZeVideoFrame*, CZeAudioFrame*,
-// CZeSubtitleFrame* (frames), and void* for encode and muxer contexts.
+// CZeSubtitleFrame* (frames), CZeMuxerContext* and CZeEncodecContext*
+// (profiles; the older profile functions take the same pointers as void*).
+// Failures: functions that can fail for a reason say so and leave it in
+// ZeGetLastErrorUtf8.
 // Texts: ZeWChar is a UTF-16 unit; functions named ...Utf8 give UTF-8.
 // Times: 100 ns units (ZE_TIME_UNITS_PER_SECOND).
 #pragma once
@@ -25,3 +28,7 @@
 #include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/api/decoder_api.h>
 #include <duvizeziru/api/profile_api.h>
+#include <duvizeziru/api/last_error.h>
+#include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/api/decoder_text_api.h>
+#include <duvizeziru/decoder/packet_queue_bounds.h>

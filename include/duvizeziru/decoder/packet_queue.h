@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <duvizeziru/core/object.h>
+#include <duvizeziru/decoder/packet_queue_bounds.h>
 
 struct AVPacket;
 
@@ -22,8 +23,8 @@ public:
   // the reading thread runs ahead of the host by its frame queue and its
   // decoder's delay, and a host taking its kinds in time order never meets
   // the bound.
-  static constexpr int kMaxPackets = 16384;
-  static constexpr int64_t kMaxBytes = 32 * 1024 * 1024;
+  static constexpr int kMaxPackets = ZE_PACKET_QUEUE_MAX_PACKETS;
+  static constexpr int64_t kMaxBytes = ZE_PACKET_QUEUE_MAX_BYTES;
 
   CZePacketQueue() = default;
   CZePacketQueue(const CZePacketQueue&) = delete;
