@@ -11,6 +11,12 @@
 #include <duvizeziru/profiles/codec_id.h>
 #include <duvizeziru/profiles/muxer_id.h>
 
+// Typed names for the same handles: a CZeMuxerContext* and the void* the
+// functions below take are one pointer, so either passes where the other
+// is asked for (C converts them silently).
+ZE_OPAQUE_CLASS(CZeEncodecContext);
+ZE_OPAQUE_CLASS(CZeMuxerContext);
+
 ZE_EXTERN_C_BEGIN
 
 // Encode contexts.
@@ -74,5 +80,18 @@ ZE_EXPORT int ZeGetSupportAudioCodecCount(void* handle);
 ZE_EXPORT void* ZeGetSupportAudioCodecContext(int index, void* handle);
 ZE_EXPORT int ZeGetUsedAudioCodecIndex(void* handle);
 ZE_EXPORT void ZeSetUsedAudioCodecIndex(int index, void* handle);
+
+// Profile blobs (the stored form of a muxer context and its encode contexts).
+
+// A new profile read from the blob of size bytes at data, owned by the
+// caller (ZeDestroyMuxerContext). Null when data is null or holds no
+// profile blob, or memory runs out: ZeGetLastErrorUtf8 then tells why.
+ZE_EXPORT CZeMuxerContext* ZeLoadMuxerContextBlob(const void* data, int32_t size);
+// Writes the profile's blob into the caller's buffer of capacity bytes and
+// returns the blob's size. When buffer is null or too small nothing is
+// written and the size is still returned, so a call with (NULL, 0) asks how
+// much room to give. 0 for a null handle or when the blob cannot be made
+// (ZeGetLastErrorUtf8 tells why).
+ZE_EXPORT int32_t ZeSaveMuxerContextBlob(void* buffer, int32_t capacity, CZeMuxerContext* profile);
 
 ZE_EXTERN_C_END
