@@ -5,6 +5,7 @@
 #include "core/log_sink.h"
 #include "decoder/media_input.h"
 
+#include <chrono>
 #include <new>
 
 #include <duvizeziru/core/text.h>
@@ -191,8 +192,10 @@ void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   slot->SignalSemaSucceed();
   // A full ring wakes the host at once: the thread can go no further until
   // the host gives frames back.
+  // Subtitles come one at a time, seconds apart: each wakes the host.
   CZeCriticalQueue& queue = frameQueue(kind);
-  if (queue.GetReadyCount() >= kHostWakeBatch || queue.GetFreeCount() == 0)
+  if (kind == ZE_STREAM_KIND_SUBTITLE || queue.GetReadyCount() >= kHostWakeBatch ||
+      queue.GetFreeCount() == 0)
     m_frameReadyEvents[kind].Set();
 }
 
@@ -208,16 +211,20 @@ void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {
   m_thumbnailEvent.Set();
 }
 
-CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool poll) {
+bool CZeDecoder::kindThreadRunning(ZeStreamKind kind) {
+  const CZeThread* thread = this;
+  if (kind == ZE_STREAM_KIND_AUDIO) thread = m_audioThread;
+  if (kind == ZE_STREAM_KIND_SUBTITLE) thread = m_subtitleThread;
+  return thread && thread->GetThreadHandle();
+}
+
+CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs) {
   if (m_exitFlags[kind] || !streamChosen(kind)) return nullptr;
   CZeCriticalQueue& queue = frameQueue(kind);
   // Until the kind's thread runs nothing more will come: a host that has not
   // started the decoder gets what is already queued, or null at once.
-  const CZeThread* thread = this;
-  if (kind == ZE_STREAM_KIND_AUDIO) thread = m_audioThread;
-  if (kind == ZE_STREAM_KIND_SUBTITLE) thread = m_subtitleThread;
-  if (!thread || !thread->GetThreadHandle()) return queue.TryGetReadResource(0);
-  if (poll) return queue.TryGetReadResource(timeoutMs);
+  if (timeoutMs == 0 || !kindThreadRunning(kind)) return queue.TryGetReadResource(0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   CZeEvent& ready = m_frameReadyEvents[kind];
   for (;;) {
     // Reset before looking, so that a frame or an end coming after the look
@@ -229,18 +236,49 @@ CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool
     // wake it.
     if (m_endFlags[kind] && !m_seekPending[kind]) return queue.TryGetReadResource(0);
     if (m_exitFlags[kind]) return nullptr;
-    ready.Wait(timeoutMs);
+    // The thread wakes a waiting host for a batch of frames: a host that
+    // missed a wake still looks again after a short while.
+    int waitMs = kHostWaitMs;
+    if (timeoutMs > 0) {
+      // Rounded up: a wait cut short by a fraction would end before the
+      // deadline and look once more for nothing.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                               std::chrono::steady_clock::now());
+      if (left.count() <= 0) return nullptr;
+      if (left.count() < waitMs) waitMs = static_cast<int>(left.count());
+    }
+    ready.Wait(waitMs);
   }
 }
 
-CZeVideoFrame* CZeDecoder::GetNextVideoFrame() {
-  return static_cast<CZeVideoFrame*>(nextReadyFrame(ZE_STREAM_KIND_VIDEO, kHostWaitMs, false));
+bool CZeDecoder::kindFinished(ZeStreamKind kind) {
+  if (m_exitFlags[kind] || !streamChosen(kind)) return true;
+  return m_endFlags[kind] && !m_seekPending[kind] && frameQueue(kind).GetReadyCount() == 0;
 }
 
-CZeAudioFrame* CZeDecoder::GetNextAudioFrame() {
-  return static_cast<CZeAudioFrame*>(nextReadyFrame(ZE_STREAM_KIND_AUDIO, kHostWaitMs, false));
-}
+CZeVideoFrame* CZeDecoder::GetNextVideoFrame() { return WaitNextVideoFrame(ZE_INFINITE); }
+CZeAudioFrame* CZeDecoder::GetNextAudioFrame() { return WaitNextAudioFrame(ZE_INFINITE); }
 
 CZeSubtitleFrame* CZeDecoder::GetNextSubtitleFrame() {
-  return static_cast<CZeSubtitleFrame*>(nextReadyFrame(ZE_STREAM_KIND_SUBTITLE, 1, true));
+  // Subtitles come seldom: the getter looks for a moment and never waits
+  // for the next one.
+  if (m_exitFlags[ZE_STREAM_KIND_SUBTITLE] || !SubtitleStreamValidate()) return nullptr;
+  int lookMs = kindThreadRunning(ZE_STREAM_KIND_SUBTITLE) ? 1 : 0;
+  return static_cast<CZeSubtitleFrame*>(m_subtitleFrameQueue.TryGetReadResource(lookMs));
 }
+
+CZeVideoFrame* CZeDecoder::WaitNextVideoFrame(int timeoutMs) {
+  return static_cast<CZeVideoFrame*>(nextReadyFrame(ZE_STREAM_KIND_VIDEO, timeoutMs));
+}
+
+CZeAudioFrame* CZeDecoder::WaitNextAudioFrame(int timeoutMs) {
+  return static_cast<CZeAudioFrame*>(nextReadyFrame(ZE_STREAM_KIND_AUDIO, timeoutMs));
+}
+
+CZeSubtitleFrame* CZeDecoder::WaitNextSubtitleFrame(int timeoutMs) {
+  return static_cast<CZeSubtitleFrame*>(nextReadyFrame(ZE_STREAM_KIND_SUBTITLE, timeoutMs));
+}
+
+bool CZeDecoder::IsVideoFinished() { return kindFinished(ZE_STREAM_KIND_VIDEO); }
+bool CZeDecoder::IsAudioFinished() { return kindFinished(ZE_STREAM_KIND_AUDIO); }
+bool CZeDecoder::IsSubtitleFinished() { return kindFinished(ZE_STREAM_KIND_SUBTITLE); }

@@ -135,6 +135,21 @@ public:
   CZeVideoFrame* GetNextVideoFrame() override;
   CZeAudioFrame* GetNextAudioFrame() override;
   CZeSubtitleFrame* GetNextSubtitleFrame() override;
+  // The next frame as GetNext...Frame lends it (given back the same way),
+  // waiting at most timeoutMs: 0 only looks, ZE_INFINITE (-1) waits until a
+  // frame comes or the kind ends. Null on time-out, at the end, for a kind
+  // with no chosen stream, and at once before StartDecoder. The waiting
+  // thread sleeps. Any one host thread per kind.
+  CZeVideoFrame* WaitNextVideoFrame(int timeoutMs);
+  CZeAudioFrame* WaitNextAudioFrame(int timeoutMs);
+  CZeSubtitleFrame* WaitNextSubtitleFrame(int timeoutMs);
+  // True when no frame of the kind will come any more: its stream ended and
+  // every frame was taken (or no stream of the kind is chosen). A seek makes
+  // it false again until the new end. Any thread.
+  bool IsVideoFinished();
+  bool IsAudioFinished();
+  bool IsSubtitleFinished();
+
   // Locks, in this order: the three publish locks, the video, audio and
   // subtitle frame-queue locks, the packet lock. Takes no codec lock.
   bool SeekMediaFile(long long t) override;
@@ -375,7 +390,10 @@ private:
   void publishSlot(ZeStreamKind kind, CZeSemaObject* slot);
   void makeThumbnail(const CZeVideoFrame& decoded);
   CZeCriticalQueue& frameQueue(ZeStreamKind kind);
-  CZeSemaObject* nextReadyFrame(ZeStreamKind kind, int timeoutMs, bool poll);
+  // timeoutMs as WaitNext...Frame.
+  CZeSemaObject* nextReadyFrame(ZeStreamKind kind, int timeoutMs);
+  bool kindThreadRunning(ZeStreamKind kind);
+  bool kindFinished(ZeStreamKind kind);
   bool streamChosen(ZeStreamKind kind);
   void stopKindThread(ZeStreamKind kind);
   // The next packet of the kind's queue; null when empty.
