@@ -44,7 +44,13 @@ void CZeDecoder::filePacket(ZeStreamKind kind, AVPacket* p) {
   CZePacketQueue& queue = m_packetQueues[kind];
   if (queue.HasRoomFor(p->size)) {
     queue.Put(p);
-    m_packetsTurnedAway[kind] = false;
+    // A spell ends once the kind's thread has taken a good part of its
+    // queue: a thread that takes a packet now and then while the queue
+    // stays at its bound would otherwise start a spell, and a warning, for
+    // each packet it takes.
+    if (queue.Count() <= CZePacketQueue::kMaxPackets / 2 &&
+        queue.Bytes() <= CZePacketQueue::kMaxBytes / 2)
+      m_packetsTurnedAway[kind] = false;
     return;
   }
   if (!m_packetsTurnedAway[kind]) {

@@ -212,3 +212,58 @@ TEST_F(ZePacketReadingTest, ThreadedReadersShareTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+int FullQueueWarnings(ZeLogCapture& log) {
+  int warnings = 0;
+  for (const ZeLogLine& line : log.Lines())
+    warnings += line.level == ZE_LOG_WARNING &&
+                line.message.find("audio packet queue is full") != std::string::npos;
+  return warnings;
+}
+
+// Reads until the audio queue turns a packet away (true) or the file ends.
+bool ReadUntilAudioTurnedAway(CZeDecoderProbe& d) {
+  CZePacketQueue& queue = d.PacketQueue(ZE_STREAM_KIND_AUDIO);
+  for (;;) {
+    int before = queue.Count();
+    int r = d.ReadPacket();
+    if (r < 0) return false;
+    if (r == ZE_STREAM_KIND_AUDIO && queue.Count() == before) return true;
+  }
+}
+
+void TakeAudioPackets(CZeDecoderProbe& d, int n) {
+  CZePacketQueue& queue = d.PacketQueue(ZE_STREAM_KIND_AUDIO);
+  for (int i = 0; i < n; ++i) d.ReleasePacket(static_cast<AVPacket*>(queue.Get()));
+}
+
+// An audio thread that takes a packet now and then while nobody takes the
+// frames keeps its queue at the bound: that is one spell, said once, and a
+// new one only after the queue really drained.
+TEST_F(ZePacketReadingTest, AFullQueueIsReportedOncePerSpell) {
+  std::string path = ZeTestOutputPath("packet_reading_tiny_packets.mka");
+  int status = -1;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i "
+               "sine=sample_rate=48000:samples_per_frame=48:duration=30 -c:a pcm_s16le '" +
+                   path + "'",
+               &status);
+  ASSERT_EQ(status, 0);
+  auto d = std::make_unique<CZeDecoderProbe>(path);
+  ASSERT_EQ(d->getLastError(), 0u);
+  ZeLogCapture log;
+  ASSERT_TRUE(ReadUntilAudioTurnedAway(*d));
+  EXPECT_EQ(d->PacketQueue(ZE_STREAM_KIND_AUDIO).Count(), CZePacketQueue::kMaxPackets);
+  for (int i = 0; i < 5; ++i) {
+    TakeAudioPackets(*d, 1);
+    ASSERT_TRUE(ReadUntilAudioTurnedAway(*d));
+  }
+  EXPECT_EQ(FullQueueWarnings(log), 1);
+  TakeAudioPackets(*d, CZePacketQueue::kMaxPackets / 2 + 1);
+  ASSERT_TRUE(ReadUntilAudioTurnedAway(*d));
+  EXPECT_EQ(FullQueueWarnings(log), 2);
+  d->ClearPacketQueue();
+}
+
+}  // namespace
