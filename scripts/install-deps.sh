@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  python3-dev pybind11-dev python3-numpy python3-pytest
   ffmpeg hyperfine
 )
 # a52dec comes with liba52-0.7.4-dev, dcadec with libdca-utils.
