@@ -33,6 +33,22 @@ ZE_EXPORT int32_t ZeStartDecoder(IZeDecoderInterface* decoder);
 // Decoding resumes at the key frame at or before t; pull forward to reach t.
 ZE_EXPORT int32_t ZeSeekDecoder(int64_t t, IZeDecoderInterface* decoder);
 
+// The next frame of the kind, waiting at most timeoutMs: 0 only looks, -1
+// (ZE_WAIT_FOREVER) waits until a frame comes or the kind ends. The frame
+// is lent until ZeReturn...Frame. Null on time-out, at the end (then
+// ZeIs...Finished gives 1), with the kind turned off, before
+// ZeStartDecoder, and for null. The waiting thread sleeps.
+#define ZE_WAIT_FOREVER (-1)
+ZE_EXPORT CZeVideoFrame* ZePullVideoFrame(int32_t timeoutMs, IZeDecoderInterface* decoder);
+ZE_EXPORT CZeAudioFrame* ZePullAudioFrame(int32_t timeoutMs, IZeDecoderInterface* decoder);
+ZE_EXPORT CZeSubtitleFrame* ZePullSubtitleFrame(int32_t timeoutMs, IZeDecoderInterface* decoder);
+// 1 when no frame of the kind will come any more: its stream ended and
+// every frame was taken, or no stream of the kind is chosen. A seek makes
+// it 0 again until the new end. 1 for null.
+ZE_EXPORT int32_t ZeIsVideoFinished(IZeDecoderInterface* decoder);
+ZE_EXPORT int32_t ZeIsAudioFinished(IZeDecoderInterface* decoder);
+ZE_EXPORT int32_t ZeIsSubtitleFinished(IZeDecoderInterface* decoder);
+
 // Numbers of the chosen streams; 0 (the format ZE_SAMPLE_FMT_NONE) without
 // one or for null. Durations and lengths in 100 ns units.
 ZE_EXPORT int32_t ZeAudioStreamValidate(IZeDecoderInterface* decoder);
