@@ -57,3 +57,6 @@
 #include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/api/last_error.h>
 #include <duvizeziru/decoder/packet_queue_bounds.h>
+#include <duvizeziru/conversion/output_target.h>
+#include <duvizeziru/conversion/media_source.h>
+#include <duvizeziru/conversion/conversion.h>

@@ -1,0 +1,115 @@
+// A whole conversion as one job: input file in, finished output file out,
+// with the profile, the user's choices, progress, cancelling and the rules
+// that keep every file the user owns.
+#pragma once
+
+#include <stdint.h>
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <duvizeziru/catalogue/profile_builder.h>
+#include <duvizeziru/conversion/output_target.h>
+#include <duvizeziru/core/export.h>
+
+class CZeMuxerContext;
+class CZeConversionState;
+
+// How a job ended. The values are those of the C functions.
+enum class ZeConversionStatus {
+  Ok = 0,
+  Failed = 1,     // the input, the output or an encoder let the job down
+  Cancelled = 2,  // stopped by the host; a playable file is kept when anything was written
+  Refused = 3,    // the request itself cannot be met (unknown profile, a choice it does not offer)
+};
+
+// The converter's options. Errors name them as the converter spells them.
+struct ZeConversionSettings {
+  // The stream choice left to the job (the main audio stream; no subtitles).
+  static constexpr long long kAutomaticStream = LLONG_MIN;
+
+  std::string profileName;    // a catalogue profile; "" = the default of the output's extension
+  std::string cataloguePath;  // "" = ZeDefaultCataloguePath()
+  ZeProfileChoices choices;   // size, frame rate, bitrates, quality
+  long long audioStream = kAutomaticStream;     // among the input's audio streams
+  long long subtitleStream = kAutomaticStream;  // among its subtitle streams (the first when burning)
+  bool burnSubtitles = false;
+  bool deinterlace = false;
+  double startSeconds = 0;      // cut start
+  double durationSeconds = -1;  // cut length; < 0 = to the end
+  ZeOverwritePolicy overwrite = ZeOverwritePolicy::Refuse;
+};
+
+struct ZeConversionProgress {
+  double fraction = 0;      // 0..1 of what is converted; 0 while the length is unknown
+  double secondsDone = 0;   // output time written
+  double secondsTotal = 0;  // the output's expected length; 0 when unknown
+  int64_t pictures = 0;     // pictures written
+  double fps = 0;           // pictures written per second of wall time
+  double secondsElapsed = 0;  // wall time since converting began
+  bool last = false;        // the final figures, once the output is finished
+};
+
+struct ZeConversionOutcome {
+  ZeConversionStatus status = ZeConversionStatus::Failed;
+  std::string message;      // one sentence for the user; "" when ok
+  std::string profileName;  // the catalogue profile used (or the name a given profile came with)
+  std::string writtenPath;  // the output kept ("" when none); with Rename, the free name chosen
+  double seconds = 0;       // output length
+  double secondsTotal = 0;  // what the job set out to write; 0 when unknown
+  int64_t pictures = 0;
+  int64_t audioSamples = 0;  // per channel
+};
+
+// One conversion. Set it up, then run() it on any thread; requestStop() may
+// be called from any thread or a signal handler meanwhile. A job runs once.
+class ZE_EXPORT CZeConversion {
+public:
+  // Called as pictures and sound are written, on the thread running the job;
+  // returning false cancels (the file written so far is finished). The last
+  // call's return value is ignored.
+  using ProgressCallback = std::function<bool(const ZeConversionProgress&)>;
+
+  CZeConversion(const std::string& inputPath, const std::string& outputPath);
+  ~CZeConversion();
+  CZeConversion(const CZeConversion&) = delete;
+  CZeConversion& operator=(const CZeConversion&) = delete;
+
+  void setSettings(const ZeConversionSettings& settings);
+  // Converts with a copy of profile (from a blob, or built by the host)
+  // instead of a catalogue profile; name is what the outcome calls it. The
+  // user's choices in the settings still apply.
+  void setProfile(const CZeMuxerContext& profile, const std::string& name = "");
+  void setProgressCallback(ProgressCallback callback);
+
+  // Runs the job to its end. Nothing throws.
+  ZeConversionOutcome run();
+
+  // Asks a running (or not yet started) job to stop: no more frames are
+  // taken and the output is finished. Async-signal-safe.
+  void requestStop();
+  bool stopRequested() const;
+
+private:
+  CZeConversionState* m_state;
+};
+
+// A conversion's profile, before any file is opened: the catalogue entry
+// named, the given profile, or else the default of the output's extension;
+// a profile whose container does not take the output's extension is
+// refused (an output name without one is taken as it is).
+struct ZeChosenProfile {
+  std::unique_ptr<CZeMuxerContext> profile;  // null when it cannot be had
+  std::string name;                          // catalogue name or the given profile's name
+  std::vector<std::string> extensions;       // the container's; first the one new outputs get
+  ZeConversionStatus status = ZeConversionStatus::Ok;  // Failed or Refused without a profile
+  std::string error;
+};
+
+// given, when not null, is copied; profileName is then ignored.
+ZE_EXPORT ZeChosenProfile ZeChooseProfile(const std::string& cataloguePath, const std::string& profileName,
+                                          const CZeMuxerContext* given, const std::string& givenName,
+                                          const std::string& outputPath);

@@ -1,0 +1,210 @@
+#include <duvizeziru/conversion/conversion.h>
+
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+
+#include <duvizeziru/conversion/media_source.h>
+#include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/profiles/muxer_context.h>
+
+#include "conversion/conversion_loop.h"
+
+class CZeConversionState {
+public:
+  CZeConversionState(const std::string& input, const std::string& output) : input(input), output(output) {}
+
+  ZeConversionOutcome run();
+
+  std::string input, output;
+  ZeConversionSettings settings;
+  std::unique_ptr<CZeMuxerContext> given;
+  std::string givenName;
+  CZeConversion::ProgressCallback progress;
+  std::atomic<bool> stop{false};
+  bool ran = false;
+
+private:
+  ZeConversionOutcome failure(ZeConversionStatus status, const std::string& message) {
+    outcome.status = status;
+    outcome.message = message;
+    return outcome;
+  }
+  bool chooseStreams(CZeDecoder& decoder, std::string& error);
+  bool sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profile, std::string& error);
+  void report(double done, double total, int64_t pictures, bool last);
+  ZeConversionOutcome settle(CZeOutputTarget& target, const LoopResult& result);
+
+  ZeConversionOutcome outcome;
+  std::chrono::steady_clock::time_point started;
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free, "a stop request must be safe in a signal handler");
+
+namespace {
+
+bool validStream(long long index, int count) { return index >= 0 && index < count; }
+
+}  // namespace
+
+// Chooses the streams asked for; an index counts the streams of its kind.
+bool CZeConversionState::chooseStreams(CZeDecoder& d, std::string& error) {
+  const long long automatic = ZeConversionSettings::kAutomaticStream;
+  long long audio = settings.audioStream;
+  if (audio != automatic) {
+    if (!validStream(audio, d.GetAudioStreamCount()) || !d.SetAudioStreamIndex(static_cast<int>(audio))) {
+      error = "--audio-stream " + std::to_string(audio) + ": the input has " +
+              std::to_string(d.GetAudioStreamCount()) + " audio streams (0 to " +
+              std::to_string(d.GetAudioStreamCount() - 1) + ") whose decoders must open";
+      return false;
+    }
+  } else {
+    ZeChooseMainAudio(d);
+  }
+  long long subtitle = settings.subtitleStream;
+  bool burn = settings.burnSubtitles;
+  if (burn && subtitle == automatic) subtitle = 0;
+  if (subtitle != automatic) {
+    if (!validStream(subtitle, d.GetSubtitleStreamCount()) ||
+        !d.SetSubtitleStreamIndex(static_cast<int>(subtitle))) {
+      error = "--subtitle-stream " + std::to_string(subtitle) + ": the input has " +
+              std::to_string(d.GetSubtitleStreamCount()) + " subtitle streams";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A source that cannot give this profile what it needs, or ends before the
+// cut starts: a failed job, found before any output is opened.
+bool CZeConversionState::sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profile, std::string& error) {
+  ZeSourceFacts source = ZeReadSourceFacts(decoder);
+  std::string shown = "'" + input + "'";
+  if (profile.getUsedVideoCodec() && !source.hasVideo) {
+    std::vector<ZeCatalogueProfile> profiles;
+    std::string ignored;
+    ZeLoadCatalogue(settings.cataloguePath.empty() ? ZeDefaultCataloguePath() : settings.cataloguePath,
+                    profiles, ignored);
+    error = "cannot convert " + shown + ": it has no video for this profile; audio profiles: " +
+            ZeAudioProfileNames(profiles);
+  } else if (!profile.getUsedVideoCodec() && !source.hasAudio) {
+    error = "cannot convert " + shown + ": it has no audio for this audio-only profile";
+  } else if (settings.startSeconds > 0 && decoder.GetFileLength() > 0 &&
+             settings.startSeconds * ZE_TIME_UNITS_PER_SECOND >= decoder.GetFileLength()) {
+    char text[160];
+    snprintf(text, sizeof(text), ": it ends at %.2f s, before the start time %.2f s",
+             decoder.GetFileLength() / double(ZE_TIME_UNITS_PER_SECOND), settings.startSeconds);
+    error = "cannot convert " + shown + text;
+  } else {
+    return true;
+  }
+  return false;
+}
+
+void CZeConversionState::report(double done, double total, int64_t pictures, bool last) {
+  if (!progress) return;
+  ZeConversionProgress p;
+  p.secondsDone = done;
+  p.secondsTotal = total;
+  p.fraction = total > 0 ? std::min(1.0, done / total) : 0;
+  p.pictures = pictures;
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  p.fps = elapsed > 0 ? pictures / elapsed : 0;
+  p.secondsElapsed = elapsed;
+  p.last = last;
+  if (!progress(p) && !last) stop.store(true);
+}
+
+// Puts a finished file in place, or leaves the old output as it was. A
+// cancelled job keeps what it wrote when it wrote anything at all.
+ZeConversionOutcome CZeConversionState::settle(CZeOutputTarget& target, const LoopResult& result) {
+  outcome.seconds = result.seconds;
+  outcome.secondsTotal = result.secondsTotal;
+  outcome.pictures = result.videoFrames;
+  outcome.audioSamples = result.audioSamples;
+  const std::string& shownOutput = target.path();
+  bool keep = result.finished && (result.ok || (result.interrupted && result.wroteMedia));
+  std::string error;
+  if (!keep) target.discard();
+  if (keep && !target.commit(error))
+    return failure(result.interrupted ? ZeConversionStatus::Cancelled : ZeConversionStatus::Failed, error);
+  if (keep) outcome.writtenPath = shownOutput;
+  if (result.interrupted) {
+    return failure(ZeConversionStatus::Cancelled,
+                   keep ? "interrupted: " + shownOutput + " holds the first " + std::to_string(result.seconds) + " s"
+                        : "interrupted before anything was written; " + shownOutput + " not written");
+  }
+  if (!result.ok) {
+    return failure(ZeConversionStatus::Failed,
+                   result.error.rfind("cannot ", 0) == 0
+                       ? result.error
+                       : "cannot convert '" + input + "' to '" + shownOutput + "': " + result.error);
+  }
+  outcome.status = ZeConversionStatus::Ok;
+  return outcome;
+}
+
+ZeConversionOutcome CZeConversionState::run() {
+  const ZeConversionStatus failed = ZeConversionStatus::Failed, refused = ZeConversionStatus::Refused;
+  if (ran) return failure(refused, "a conversion job runs once");
+  ran = true;
+  std::string error;
+  CZeOutputTarget target(output);
+  if (!target.check({input}, error)) return failure(failed, error);
+  ZeChosenProfile chosen = ZeChooseProfile(settings.cataloguePath, settings.profileName, given.get(),
+                                           givenName, output);
+  outcome.profileName = chosen.name;
+  if (!chosen.profile) return failure(chosen.status, chosen.error);
+  if (settings.startSeconds < 0) return failure(refused, "--start cannot be negative");
+  if (settings.durationSeconds == 0) return failure(refused, "--duration must be above 0");
+  if (!target.admit({input}, settings.overwrite, error)) return failure(failed, error);
+  std::unique_ptr<CZeDecoder> decoder = ZeOpenSource(input, error);
+  if (!decoder) return failure(failed, error);
+  if (!chooseStreams(*decoder, error)) return failure(refused, error);
+  if (!sourceSuits(*decoder, *chosen.profile, error)) return failure(failed, error);
+  if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), settings.choices, error))
+    return failure(refused, error);
+  if (!target.prepare(error)) return failure(failed, error);
+
+  LoopOptions options;
+  options.startSeconds = settings.startSeconds;
+  options.durationSeconds = settings.durationSeconds;
+  options.burnSubtitles = settings.burnSubtitles;
+  options.deinterlace = settings.deinterlace;
+  started = std::chrono::steady_clock::now();
+  LoopProgress onProgress = [this](double done, double total, int64_t pictures, bool last) {
+    report(done, total, pictures, last);
+  };
+  LoopResult result = RunConversionLoop(*decoder, *chosen.profile, target.writePath(), options, stop, onProgress);
+  decoder.reset();
+  return settle(target, result);
+}
+
+CZeConversion::CZeConversion(const std::string& inputPath, const std::string& outputPath)
+    : m_state(new CZeConversionState(inputPath, outputPath)) {}
+
+CZeConversion::~CZeConversion() { delete m_state; }
+
+void CZeConversion::setSettings(const ZeConversionSettings& settings) { m_state->settings = settings; }
+
+void CZeConversion::setProfile(const CZeMuxerContext& profile, const std::string& name) {
+  m_state->given.reset(profile.clone());
+  m_state->givenName = name;
+}
+
+void CZeConversion::setProgressCallback(ProgressCallback callback) { m_state->progress = std::move(callback); }
+
+ZeConversionOutcome CZeConversion::run() {
+  try {
+    return m_state->run();
+  } catch (const std::exception& e) {
+    ZeConversionOutcome outcome;
+    outcome.message = std::string("the conversion failed: ") + e.what();
+    return outcome;
+  }
+}
+
+void CZeConversion::requestStop() { m_state->stop.store(true); }
+
+bool CZeConversion::stopRequested() const { return m_state->stop.load(); }

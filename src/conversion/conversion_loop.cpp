@@ -1,0 +1,469 @@
+#include "conversion/conversion_loop.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <duvizeziru/core/text.h>
+#include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/frames/audio_frame.h>
+#include <duvizeziru/frames/subtitle_frame.h>
+#include <duvizeziru/frames/video_frame.h>
+#include <duvizeziru/muxer/muxer.h>
+#include <duvizeziru/profiles/encode_context.h>
+#include <duvizeziru/profiles/muxer_context.h>
+
+namespace {
+
+const int64_t kUnits = ZE_TIME_UNITS_PER_SECOND;
+const int64_t kNoEnd = INT64_MAX;
+// Silence is handed to the encoder in blocks of this many samples.
+const int kSilenceBlock = 1024;
+// A hole in the audio shorter than this is left to the muxer.
+const int64_t kAudioGapTolerance = 50000;
+// Consecutive encoder failures after which the conversion gives up.
+const int kMaxWriteFailures = 25;
+
+int64_t toUnits(double seconds) { return static_cast<int64_t>(seconds * kUnits + 0.5); }
+
+int bytesPerSample(ZeSampleFormat format) {
+  switch (format) {
+    case ZE_SAMPLE_FMT_U8: return 1;
+    case ZE_SAMPLE_FMT_S16: return 2;
+    case ZE_SAMPLE_FMT_S32: case ZE_SAMPLE_FMT_FLT: return 4;
+    case ZE_SAMPLE_FMT_DBL: return 8;
+    default: return 0;
+  }
+}
+
+class Conversion {
+public:
+  Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
+             const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress);
+  ~Conversion();
+  LoopResult run();
+
+private:
+  CZeVideoFrame* fetchVideo();
+  CZeAudioFrame* fetchAudio();
+  bool seekToStart(int64_t start);
+  void processVideo(CZeVideoFrame* frame);
+  void processAudio(CZeAudioFrame* frame);
+  void writeHeldUntil(int64_t limit);
+  void writeSilenceUntil(int64_t outputTime);
+  void prepareHeld(int64_t at);
+  void takeStartedSubtitles(int64_t at);
+  void blendSubtitle(int64_t at);
+  void finish();
+  int64_t slotTime(int64_t k) const {
+    return m_t0 + static_cast<int64_t>(static_cast<__int128>(k) * m_num * kUnits / m_den);
+  }
+  double doneSeconds() const;
+  int64_t sourceEnd();
+  bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+  void report(bool last) {
+    if (m_progress) m_progress(doneSeconds(), m_totalSeconds, m_written, last);
+  }
+
+  CZeDecoder& m_decoder;
+  CZeMuxer& m_muxer;
+  const LoopOptions& m_options;
+  std::atomic<bool>& m_stop;
+  const LoopProgress& m_progress;
+  LoopResult m_result;
+  double m_totalSeconds = 0;
+
+  bool m_videoOut = false, m_audioOut = false, m_videoIn = false, m_audioIn = false;
+  bool m_videoEnded = false, m_audioEnded = false;  // the decoder has no more
+  bool m_videoDone = false, m_audioDone = false;    // the output needs no more
+  long long m_soundFramesIn = 0;  // audio frames with samples the decoder delivered
+  int m_num = 1, m_den = 25;  // output frame duration in seconds, num/den
+  int64_t m_t0 = 0, m_tEnd = kNoEnd;
+  int64_t m_sourceFrameDuration = 0;
+
+  CZeVideoFrame* m_pendingVideo = nullptr;
+  CZeAudioFrame* m_pendingAudio = nullptr;
+  // The picture shown until the next one is due. A queue hands out its
+  // frames in order and only moves on once a frame is given back, so the
+  // held frame is our own; it shares the decoded picture instead of copying
+  // it, and the encoder takes it by reference, repeats included.
+  CZeVideoFrame m_heldFrame;
+  CZeVideoFrame* m_held = nullptr;
+  int64_t m_heldTs = 0;
+  int64_t m_lastVideoEnd = 0;  // source time the last picture covers up to
+  int64_t m_written = 0;       // pictures written
+  int m_writeFailures = 0;
+
+  int64_t m_audioOutEnd = 0;   // output time up to which audio was handed on
+  int64_t m_lastAudioTs = ZE_NOPTS_VALUE;
+  CZeAudioFrame m_silence;
+  int m_silenceRate = 0, m_silenceChannels = 0;
+  int64_t m_silenceSamples = 0;
+
+  // Subtitles come in time order and, like every queue frame, one at a
+  // time, so the one showing is our own copy: that way the queue hands out
+  // the next one, which takes over from its own start time even when that
+  // comes before the shown one's end. The copy's buffers are reused.
+  CZeSubtitleFrame* m_nextSubtitle = nullptr;
+  CZeSubtitleFrame m_shownSubtitle;
+  bool m_subtitleShown = false;
+  int64_t m_shownSubtitleEnd = 0;  // kNoEnd: until the next one
+};
+
+Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
+                       const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress)
+    : m_decoder(decoder), m_muxer(muxer), m_options(options), m_stop(stop), m_progress(progress) {
+  CZeEncodecContext* video = profile.getUsedVideoCodec();
+  CZeEncodecContext* audio = profile.getUsedAudioCodec();
+  m_videoOut = video && video->getCodecInterlID() != 0;
+  m_audioOut = audio && audio->getCodecInterlID() != 0;
+  m_sourceFrameDuration = decoder.GetVideoFrameDuration();
+  // What the output does not take is not decoded at all.
+  if (!m_videoOut) decoder.SetVideoStreamIndex(-1);
+  if (!m_audioOut) decoder.SetAudioStreamIndex(-1);
+  if (!options.burnSubtitles) decoder.SetSubtitleStreamIndex(-1);
+  m_videoIn = decoder.VideoStreamValidate();
+  m_audioIn = decoder.AudioStreamValidate();
+  if (m_videoOut) {
+    m_num = video->getUsedFramerateNum();
+    m_den = video->getUsedFramerateDen();
+    if (m_num < 1 || m_den < 1) {
+      m_num = 1;
+      m_den = 25;
+    }
+  }
+  if (m_audioOut) {
+    m_silenceRate = audio->getUsedSamplerate();
+    m_silenceChannels = audio->getUsedChannel();
+  }
+  if (m_sourceFrameDuration <= 0) m_sourceFrameDuration = kUnits * m_num / m_den;
+}
+
+Conversion::~Conversion() {
+  if (m_pendingVideo) m_pendingVideo->SignalSemaSucceed();
+  if (m_pendingAudio) m_pendingAudio->SignalSemaSucceed();
+  if (m_nextSubtitle) m_nextSubtitle->SignalSemaSucceed();
+}
+
+CZeVideoFrame* Conversion::fetchVideo() {
+  if (m_videoEnded || !m_videoIn) return nullptr;
+  CZeVideoFrame* f = m_decoder.GetNextVideoFrame();
+  if (!f) m_videoEnded = true;
+  return f;
+}
+
+CZeAudioFrame* Conversion::fetchAudio() {
+  if (m_audioEnded || !m_audioIn) return nullptr;
+  CZeAudioFrame* f = m_decoder.GetNextAudioFrame();
+  if (!f) m_audioEnded = true;
+  if (f && f->GetDataSize() > 0) ++m_soundFramesIn;
+  return f;
+}
+
+// The library's seek lands on the key frame at or before the time asked, and
+// decoding goes forward from there. A file without an index (MPEG program
+// and transport streams) lands at the time and its pictures start at the
+// next key frame, or there is none: then seek earlier and earlier until the
+// first frame delivered is not after start.
+bool Conversion::seekToStart(int64_t start) {
+  bool byVideo = m_videoIn && m_videoOut;
+  int64_t back = 0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    int64_t target = std::max<int64_t>(0, start - back);
+    if (!m_decoder.SeekMediaFile(target)) return false;
+    m_videoEnded = m_audioEnded = false;
+    if (byVideo) {
+      CZeVideoFrame* f = fetchVideo();
+      if (!f && target == 0) return true;
+      if (f && (f->GetTimestamp() <= start || target == 0)) {
+        m_pendingVideo = f;
+        return true;
+      }
+      if (f) f->SignalSemaSucceed();
+    } else {
+      CZeAudioFrame* f = fetchAudio();
+      if (!f && target == 0) return true;
+      if (f && (f->GetTimestamp() <= start || target == 0)) {
+        m_pendingAudio = f;
+        return true;
+      }
+      if (f) f->SignalSemaSucceed();
+    }
+    back = back == 0 ? kUnits : back * 4;
+  }
+  return true;
+}
+
+// Every subtitle that has started by at replaces the one shown; one that
+// also ended by then is not copied at all.
+void Conversion::takeStartedSubtitles(int64_t at) {
+  for (;;) {
+    if (!m_nextSubtitle) m_nextSubtitle = m_decoder.GetNextSubtitleFrame();
+    if (!m_nextSubtitle) return;
+    int64_t start = m_nextSubtitle->GetDisplayStartTime();
+    if (start != ZE_NOPTS_VALUE && start > at) return;
+    if (start != ZE_NOPTS_VALUE) {
+      bool ownEnd = m_nextSubtitle->HasOwnDisplayEnd();
+      int64_t end = ownEnd ? m_nextSubtitle->GetDisplayEndTime() : kNoEnd;
+      m_subtitleShown = end > at && m_shownSubtitle.CopySubtitle(*m_nextSubtitle);
+      m_shownSubtitleEnd = end;
+    }
+    m_nextSubtitle->SignalSemaSucceed();
+    m_nextSubtitle = nullptr;
+  }
+}
+
+void Conversion::blendSubtitle(int64_t at) {
+  takeStartedSubtitles(at);
+  if (m_subtitleShown && m_shownSubtitleEnd <= at) m_subtitleShown = false;
+  if (m_subtitleShown) m_shownSubtitle.BlendSubtitle(m_held);
+}
+
+void Conversion::prepareHeld(int64_t at) {
+  if (m_options.deinterlace) m_held->Deinterlace();
+  if (m_options.burnSubtitles) blendSubtitle(at);
+}
+
+void Conversion::writeSilenceUntil(int64_t outputTime) {
+  if (!m_audioOut || m_silenceRate < 1 || m_silenceChannels < 1) return;
+  int frameBytes = m_silenceChannels * 2;
+  while (m_audioOutEnd < outputTime) {
+    int64_t missing = (outputTime - m_audioOutEnd) * m_silenceRate / kUnits + 1;
+    int samples = static_cast<int>(std::min<int64_t>(kSilenceBlock, missing));
+    // The muxer converts the frame in place to its encoder's format: set
+    // ours again each time.
+    m_silence.SetDecodeFormat(m_silenceRate, ZE_SAMPLE_FMT_S16, m_silenceChannels);
+    memset(m_silence.GetDataPointer(), 0, static_cast<size_t>(samples) * frameBytes);
+    m_silence.SetDecodeDataSize(samples * frameBytes);
+    m_silence.SetTimestamp(m_audioOutEnd);
+    m_muxer.writeAudioFrame(&m_silence);
+    m_silenceSamples += samples;
+    m_result.audioSamples += samples;
+    m_audioOutEnd += static_cast<int64_t>(samples) * kUnits / m_silenceRate;
+  }
+}
+
+void Conversion::writeHeldUntil(int64_t limit) {
+  int64_t half = kUnits * m_num / m_den / 2;
+  while (!m_videoDone && slotTime(m_written) < limit - half) {
+    int64_t slot = slotTime(m_written);
+    if (slot >= m_tEnd || stopped()) {
+      m_videoDone = true;
+      break;
+    }
+    if (m_muxer.writeVideoFrame(m_held) == 1) {
+      m_writeFailures = 0;
+    } else if (++m_writeFailures >= kMaxWriteFailures) {
+      m_result.error = "the video encoder keeps failing";
+      m_videoDone = m_audioDone = true;
+      break;
+    }
+    ++m_written;
+    // A source without audio gets silence alongside its pictures.
+    if (!m_audioIn) writeSilenceUntil(slotTime(m_written) - m_t0);
+    report(false);
+  }
+}
+
+void Conversion::processVideo(CZeVideoFrame* frame) {
+  if (!m_videoOut) {
+    frame->SignalSemaSucceed();
+    return;
+  }
+  int64_t ts = frame->GetTimestamp();
+  if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
+  if (m_held) writeHeldUntil(ts);
+  bool first = !m_held;
+  if (!m_heldFrame.SharePicture(*frame)) m_heldFrame = *frame;
+  frame->SignalSemaSucceed();
+  m_held = &m_heldFrame;
+  m_heldTs = ts;
+  m_lastVideoEnd = ts + m_sourceFrameDuration;
+  prepareHeld(std::max(ts, slotTime(m_written)));
+  // Video that starts after the audio shows its first picture from the
+  // start, so that every later picture stays at its own time.
+  if (first) writeHeldUntil(ts);
+}
+
+void Conversion::processAudio(CZeAudioFrame* frame) {
+  if (!m_audioOut) return;
+  int64_t ts = frame->GetTimestamp();
+  int rate = frame->GetSampleRate();
+  int frameBytes = frame->GetChannel() * bytesPerSample(frame->GetSampleFormat());
+  if (rate < 1 || frameBytes < 1) return;
+  if (ts == ZE_NOPTS_VALUE) ts = m_lastAudioTs == ZE_NOPTS_VALUE ? m_t0 : m_lastAudioTs;
+  int samples = frame->GetDataSize() / frameBytes;
+  int64_t duration = static_cast<int64_t>(samples) * kUnits / rate;
+  m_lastAudioTs = ts + duration;
+  if (ts + duration <= m_t0) return;
+  if (ts >= m_tEnd) {
+    m_audioDone = true;
+    return;
+  }
+  if (ts < m_t0) {
+    // Cut to the sample at the start time.
+    int skip = static_cast<int>((m_t0 - ts) * rate / kUnits);
+    skip = std::min(skip, samples);
+    uint8_t* data = frame->GetDataPointer();
+    memmove(data, data + static_cast<size_t>(skip) * frameBytes,
+            static_cast<size_t>(samples - skip) * frameBytes);
+    samples -= skip;
+    ts = m_t0;
+  }
+  if (m_tEnd != kNoEnd && ts + static_cast<int64_t>(samples) * kUnits / rate > m_tEnd)
+    samples = static_cast<int>((m_tEnd - ts) * rate / kUnits);
+  if (samples <= 0) return;
+  // Audio that starts after the video, or resumes after a hole, is preceded
+  // by silence: the encoder counts samples, not times.
+  if (ts - m_t0 > m_audioOutEnd + kAudioGapTolerance) writeSilenceUntil(ts - m_t0);
+  frame->SetDecodeDataSize(samples * frameBytes);
+  frame->SetTimestamp(ts - m_t0);
+  m_muxer.writeAudioFrame(frame);
+  m_result.audioSamples += samples;
+  m_audioOutEnd = std::max(m_audioOutEnd, ts - m_t0 + static_cast<int64_t>(samples) * kUnits / rate);
+  if (!m_videoOut) report(false);
+}
+
+// Where the output will end, in decoded time, by the rule finish() applies.
+// The library's lengths count from the file's zero, its times from the
+// origin: a transport stream's clock starts at 1.4 s, a program stream's a
+// little after 0.
+int64_t Conversion::sourceEnd() {
+  int64_t origin = m_decoder.GetTimeOrigin();
+  int64_t video = m_videoOut ? m_decoder.GetVideoLength() - origin : 0;
+  int64_t audio = m_audioOut ? m_decoder.GetAudioLength() - origin : 0;
+  if (video <= 0 && audio <= 0) return m_decoder.GetFileLength() - origin;
+  // A stream's length may leave out its last picture: audio runs on past the
+  // pictures only when it lasts more than that picture and one more.
+  int64_t frame = kUnits * m_num / m_den;
+  if (audio > video + 2 * frame || !m_videoOut) return audio;
+  // Pictures fill whole slots: those the video covers at least half of.
+  int64_t slots = (video - m_t0 + frame / 2) * m_den / (kUnits * m_num);
+  return slots > 0 ? slotTime(slots) : video;
+}
+
+double Conversion::doneSeconds() const {
+  if (m_videoOut) return static_cast<double>(slotTime(m_written) - m_t0) / kUnits;
+  return static_cast<double>(m_audioOutEnd) / kUnits;
+}
+
+// Ends both streams together: the last picture is shown until the longer of
+// the two ends (within the cut), and audio is padded with silence to the
+// video's end.
+void Conversion::finish() {
+  int64_t frame = kUnits * m_num / m_den;
+  int64_t audioEnd = m_audioOutEnd + m_t0;
+  // Audio that runs on by less than a picture (encoder padding) does not
+  // earn the video one more picture.
+  int64_t end = audioEnd > m_lastVideoEnd + frame ? audioEnd : m_lastVideoEnd;
+  if (m_tEnd != kNoEnd) end = std::min(end, m_tEnd);
+  if (m_held && !stopped()) {
+    // A picture is written when the source covers at least half of it.
+    writeHeldUntil(end);
+    // A single picture still makes a one-picture video, unless it ended
+    // before the start time (a start past the end of the file).
+    if (m_written == 0 && m_lastVideoEnd > m_t0) {
+      m_videoDone = false;
+      writeHeldUntil(slotTime(1));
+    }
+  }
+  if (m_videoOut && m_written > 0) writeSilenceUntil(slotTime(m_written) - m_t0);
+}
+
+LoopResult Conversion::run() {
+  if (m_videoOut && !m_videoIn) {
+    m_result.error = "the input has no video stream";
+    return m_result;
+  }
+  m_decoder.StartDecoder();
+  int64_t start = m_options.startSeconds > 0 ? toUnits(m_options.startSeconds) : 0;
+  if (start > 0 && !seekToStart(start)) {
+    m_result.error = "cannot seek to the start time";
+    return m_result;
+  }
+  if (!m_pendingVideo) m_pendingVideo = fetchVideo();
+  if (!m_pendingAudio) m_pendingAudio = fetchAudio();
+  if (!m_pendingVideo && !m_pendingAudio && (m_videoOut || m_audioIn)) {
+    m_result.error = start > 0 ? "nothing to convert after the start time" : "no frame could be decoded";
+    return m_result;
+  }
+  if (start > 0) {
+    m_t0 = start;
+  } else {
+    int64_t v = m_videoOut && m_pendingVideo ? m_pendingVideo->GetTimestamp() : ZE_NOPTS_VALUE;
+    int64_t a = m_audioOut && m_pendingAudio ? m_pendingAudio->GetTimestamp() : ZE_NOPTS_VALUE;
+    m_t0 = v == ZE_NOPTS_VALUE ? (a == ZE_NOPTS_VALUE ? 0 : a) : (a == ZE_NOPTS_VALUE ? v : std::min(v, a));
+  }
+  if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
+  double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
+  if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))
+    total = m_options.durationSeconds;
+  m_totalSeconds = total > 0 ? total : 0;
+  m_result.secondsTotal = m_totalSeconds;
+
+  while (!stopped()) {
+    bool videoOutDone = !m_videoOut || m_videoDone || (m_videoEnded && !m_pendingVideo);
+    bool audioOutDone = !m_audioOut || m_audioDone || (m_audioEnded && !m_pendingAudio);
+    if (videoOutDone && audioOutDone) break;
+    bool videoNext = m_pendingVideo && !m_videoDone;
+    bool audioNext = m_pendingAudio && !m_audioDone;
+    if (videoNext && audioNext) {
+      videoNext = m_pendingVideo->GetTimestamp() <= m_pendingAudio->GetTimestamp();
+      audioNext = !videoNext;
+    }
+    if (videoNext) {
+      CZeVideoFrame* f = m_pendingVideo;
+      m_pendingVideo = nullptr;
+      processVideo(f);
+      if (!m_videoDone) m_pendingVideo = fetchVideo();
+    } else if (audioNext) {
+      processAudio(m_pendingAudio);
+      m_pendingAudio->SignalSemaSucceed();
+      m_pendingAudio = m_audioDone ? nullptr : fetchAudio();
+    } else {
+      break;
+    }
+  }
+  m_result.interrupted = stopped();
+  finish();
+  m_result.videoFrames = m_written;
+  m_result.seconds = doneSeconds();
+  bool finished = m_muxer.finishMuxer();
+  if (!finished && m_result.error.empty()) m_result.error = "the output file could not be finished";
+  // A damaged source can decode to nothing an encoder turns into a packet (no
+  // picture, sound shorter than one output sample); a file without a packet
+  // is no conversion, and some containers cannot even be read back then.
+  if (m_result.error.empty() && m_written == 0 && m_audioOutEnd * m_silenceRate < kUnits)
+    m_result.error = m_options.startSeconds > 0 ? "nothing to convert after the start time"
+                                                : "the input gave nothing to encode";
+  // An audio stream that gives no sound at all would leave a track of padding
+  // silence: the wrong stream, not a conversion.
+  if (m_result.error.empty() && !m_result.interrupted && m_audioIn && m_audioOut && m_soundFramesIn == 0)
+    m_result.error = "audio stream " + std::to_string(m_decoder.GetAudioStreamIndex()) +
+                     " delivers no sound; choose another with --audio-stream";
+  m_result.finished = finished;
+  m_result.wroteMedia = m_videoOut ? m_written > 0 : m_result.audioSamples > 0;
+  m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
+  report(true);
+  return m_result;
+}
+
+}  // namespace
+
+LoopResult RunConversionLoop(CZeDecoder& decoder, CZeMuxerContext& profile, const std::string& writePath,
+                             const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress) {
+  LoopResult result;
+  std::u16string path = ZePathToUtf16(writePath);
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile));
+  if (!muxer->isMuxerOK()) {
+    result.error = "the output could not be opened";
+    return result;
+  }
+  {
+    Conversion conversion(decoder, *muxer, profile, options, stop, progress);
+    result = conversion.run();
+  }
+  return result;
+}
