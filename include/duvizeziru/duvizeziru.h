@@ -60,3 +60,5 @@
 #include <duvizeziru/conversion/output_target.h>
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/conversion/conversion.h>
+#include <duvizeziru/conversion/conversion_c.h>
+#include <duvizeziru/catalogue/catalogue_c.h>

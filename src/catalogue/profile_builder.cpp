@@ -379,7 +379,27 @@ std::string ZeProfileUnavailableReason(const ZeCatalogueProfile& entry) {
   return "";
 }
 
+namespace {
+
+// Choices no profile can honour, whatever it offers.
+bool choicesInRange(const ZeProfileChoices& choices, std::string& error) {
+  bool sized = choices.width != 0 || choices.height != 0;
+  if (sized && (choices.width < 8 || choices.height < 8 || choices.width > 2048 || choices.height > 2048)) {
+    error = "--size " + std::to_string(choices.width) + "x" + std::to_string(choices.height) +
+            " is outside 8x8 to 2048x2048";
+    return false;
+  }
+  if (choices.quality < -1 || choices.quality > ZE_QUALITY_LOWEST) {
+    error = "--quality is one of highest, high, normal, low, lowest";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileChoices& choices, std::string& error) {
+  if (!choicesInRange(choices, error)) return false;
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
   if (video) {

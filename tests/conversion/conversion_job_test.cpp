@@ -5,67 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
-#include <nlohmann/json.hpp>
-
 #include <duvizeziru/conversion/conversion.h>
 
-#include "support/test_paths.h"
-
-using nlohmann::json;
+#include "conversion/job_support.h"
 
 namespace {
-
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// A folder of its own for each test, empty.
-std::string freshFolder(const std::string& name) {
-  std::string dir = ZeTestOutputPath("job_" + name);
-  ZeRunCommand("rm -rf " + quote(dir) + " && mkdir -p " + quote(dir));
-  return dir;
-}
-
-// 4 s of 25 fps pictures with a tone, made once.
-const std::string& clip() {
-  static const std::string path = [] {
-    std::string p = ZeTestOutputPath("job_clip.mkv");
-    int status = 0;
-    ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
-                 "-f lavfi -i sine=duration=4:sample_rate=48000 -c:v mpeg4 -c:a mp2 " + quote(p),
-                 &status);
-    EXPECT_EQ(status, 0);
-    return p;
-  }();
-  return path;
-}
-
-json probe(const std::string& path) {
-  int status = 0;
-  std::string out = ZeRunCommand("ffprobe -v error -count_frames -show_streams -show_format -of json " +
-                                     quote(path) + " 2>/dev/null",
-                                 &status);
-  if (status != 0) return json();
-  return json::parse(out, nullptr, false);
-}
-
-long long videoFramesOf(const json& facts) {
-  for (const json& s : facts["streams"])
-    if (s.value("codec_type", "") == "video") return std::stoll(s.value("nb_read_frames", "0"));
-  return -1;
-}
 
 std::vector<std::string> hiddenFiles(const std::string& dir) {
   std::vector<std::string> names;
@@ -89,9 +33,9 @@ ZeConversionOutcome convert(const std::string& in, const std::string& out, const
 }  // namespace
 
 TEST(ConversionJob, WritesTheWholeClipAndTellsWhatItWrote) {
-  std::string out = freshFolder("ok") + "/out.mp4";
+  std::string out = ZeJobFolder("ok") + "/out.mp4";
   std::vector<ZeConversionProgress> seen;
-  ZeConversionOutcome r = convert(clip(), out, ZeConversionSettings(), [&seen](const ZeConversionProgress& p) {
+  ZeConversionOutcome r = convert(ZeJobClip(4), out, ZeConversionSettings(), [&seen](const ZeConversionProgress& p) {
     seen.push_back(p);
     return true;
   });
@@ -102,8 +46,8 @@ TEST(ConversionJob, WritesTheWholeClipAndTellsWhatItWrote) {
   EXPECT_EQ(r.pictures, 100);
   EXPECT_NEAR(r.seconds, 4.0, 0.001);
   EXPECT_NEAR(r.audioSamples, 4 * 48000, 2048);
-  json facts = probe(out);
-  EXPECT_EQ(videoFramesOf(facts), 100);
+  nlohmann::json facts = ZeProbe(out);
+  EXPECT_EQ(ZeJobVideoFrames(out), 100);
   EXPECT_NEAR(std::stod(facts["format"].value("duration", "0")), 4.0, 0.1);
   // Progress rises to the whole length and ends with one last report.
   ASSERT_GE(seen.size(), 2u);
@@ -117,31 +61,29 @@ TEST(ConversionJob, WritesTheWholeClipAndTellsWhatItWrote) {
 // Returning false from the progress callback ends the job with a file that
 // plays up to where it stopped.
 TEST(ConversionJob, CancelFromProgressFinishesAPlayableFile) {
-  std::string dir = freshFolder("cancel");
+  std::string dir = ZeJobFolder("cancel");
   std::string out = dir + "/out.mkv";
   ZeConversionSettings settings;
   settings.profileName = "mkv-h264-aac";
-  ZeConversionOutcome r = convert(clip(), out, settings,
+  ZeConversionOutcome r = convert(ZeJobClip(4), out, settings,
                                   [](const ZeConversionProgress& p) { return p.pictures < 30; });
   ASSERT_EQ(r.status, ZeConversionStatus::Cancelled) << r.message;
   EXPECT_EQ(r.writtenPath, out);
   EXPECT_EQ(r.message.rfind("interrupted: " + out + " holds the first ", 0), 0u) << r.message;
   EXPECT_GE(r.pictures, 30);
   EXPECT_LT(r.pictures, 100);
-  json facts = probe(out);
-  ASSERT_TRUE(facts.contains("streams")) << "not playable";
-  EXPECT_EQ(videoFramesOf(facts), r.pictures);
+  EXPECT_EQ(ZeJobVideoFrames(out), r.pictures) << "not playable to where it stopped";
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
 // A stop asked for before the job runs writes nothing and keeps the old file.
 TEST(ConversionJob, StopBeforeRunKeepsTheOldOutput) {
-  std::string dir = freshFolder("stop_first");
+  std::string dir = ZeJobFolder("stop_first");
   std::string out = dir + "/out.mp4";
-  writeFile(out, "old");
+  ZeJobWriteFile(out, "old");
   ZeConversionSettings settings;
   settings.overwrite = ZeOverwritePolicy::Overwrite;
-  CZeConversion job(clip(), out);
+  CZeConversion job(ZeJobClip(4), out);
   job.setSettings(settings);
   job.requestStop();
   EXPECT_TRUE(job.stopRequested());
@@ -149,7 +91,7 @@ TEST(ConversionJob, StopBeforeRunKeepsTheOldOutput) {
   EXPECT_EQ(r.status, ZeConversionStatus::Cancelled);
   EXPECT_EQ(r.message, "interrupted before anything was written; " + out + " not written");
   EXPECT_EQ(r.writtenPath, "");
-  EXPECT_EQ(readFile(out), "old");
+  EXPECT_EQ(ZeReadFile(out), "old");
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
@@ -168,11 +110,11 @@ TEST(ConversionJob, OverwritePolicyDecidesAboutAnExistingOutput) {
       {"rename_free", ZeOverwritePolicy::Rename, {}, ZeConversionStatus::Ok, "out.mp4"},
   };
   for (const Case& c : cases) {
-    std::string dir = freshFolder(std::string("policy_") + c.name);
-    for (const std::string& name : c.taken) writeFile(dir + "/" + name, "old " + name);
+    std::string dir = ZeJobFolder(std::string("policy_") + c.name);
+    for (const std::string& name : c.taken) ZeJobWriteFile(dir + "/" + name, "old " + name);
     ZeConversionSettings settings;
     settings.overwrite = c.policy;
-    ZeConversionOutcome r = convert(clip(), dir + "/out.mp4", settings);
+    ZeConversionOutcome r = convert(ZeJobClip(4), dir + "/out.mp4", settings);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.message;
     EXPECT_EQ(r.writtenPath, c.written.empty() ? "" : dir + "/" + c.written) << c.name;
     if (c.status == ZeConversionStatus::Failed) {
@@ -180,10 +122,10 @@ TEST(ConversionJob, OverwritePolicyDecidesAboutAnExistingOutput) {
     }
     for (const std::string& name : c.taken) {
       if (name == c.written) continue;
-      EXPECT_EQ(readFile(dir + "/" + name), "old " + name) << c.name << ": " << name << " was touched";
+      EXPECT_EQ(ZeReadFile(dir + "/" + name), "old " + name) << c.name << ": " << name << " was touched";
     }
     if (!c.written.empty()) {
-      EXPECT_EQ(videoFramesOf(probe(dir + "/" + c.written)), 100) << c.name;
+      EXPECT_EQ(ZeJobVideoFrames((dir + "/" + c.written)), 100) << c.name;
     }
     EXPECT_TRUE(hiddenFiles(dir).empty()) << c.name;
   }
@@ -191,11 +133,11 @@ TEST(ConversionJob, OverwritePolicyDecidesAboutAnExistingOutput) {
 
 // The input is never the output, by any name, whatever the policy.
 TEST(ConversionJob, OutputThatIsTheInputIsRefused) {
-  std::string dir = freshFolder("same");
+  std::string dir = ZeJobFolder("same");
   std::string input = dir + "/in.mp4";
-  ZeRunCommand("cp " + quote(clip()) + " " + quote(input) + " && cd " + quote(dir) +
+  ZeRunCommand("cp " + ZeQuote(ZeJobClip(4)) + " " + ZeQuote(input) + " && cd " + ZeQuote(dir) +
                " && ln -s in.mp4 link.mp4 && ln in.mp4 hard.mp4");
-  std::string original = readFile(input);
+  std::string original = ZeReadFile(input);
   for (const std::string output : {"in.mp4", "link.mp4", "hard.mp4"}) {
     for (ZeOverwritePolicy policy : {ZeOverwritePolicy::Overwrite, ZeOverwritePolicy::Rename}) {
       ZeConversionSettings settings;
@@ -206,7 +148,7 @@ TEST(ConversionJob, OutputThatIsTheInputIsRefused) {
       EXPECT_EQ(r.writtenPath, "");
     }
   }
-  EXPECT_EQ(readFile(input), original);
+  EXPECT_EQ(ZeReadFile(input), original);
   EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
@@ -232,8 +174,8 @@ TEST(ConversionJob, RequestsThatCannotBeMetAreRefused) {
       {"stream", stream, "out.mp4", "--audio-stream 5: the input has 1 audio streams"},
   };
   for (const Case& c : cases) {
-    std::string dir = freshFolder("refused");
-    ZeConversionOutcome r = convert(clip(), dir + "/" + c.output, c.settings);
+    std::string dir = ZeJobFolder("refused");
+    ZeConversionOutcome r = convert(ZeJobClip(4), dir + "/" + c.output, c.settings);
     EXPECT_EQ(r.status, ZeConversionStatus::Refused) << c.name << ": " << r.message;
     EXPECT_EQ(r.message.substr(0, c.message.size()), c.message) << c.name;
     EXPECT_FALSE(access((dir + "/" + c.output).c_str(), F_OK) == 0) << c.name;
