@@ -11,9 +11,8 @@
 
 #include "batch.h"
 #include "commands.h"
-#include "conversion.h"
 #include "options.h"
-#include "output_target.h"
+#include "overwrite_prompt.h"
 #include "profile_source.h"
 #include "progress.h"
 
@@ -58,7 +57,7 @@ std::vector<PlannedJob> planJobs(const std::vector<std::string>& inputs, const s
   for (size_t i = 0; i < inputs.size(); ++i) {
     PlannedJob p;
     p.job = {inputs[i], outputs[i]};
-    OutputTarget target(outputs[i]);
+    CZeOutputTarget target(outputs[i]);
     if (!target.check(inputs, p.reason)) {
       p.plan = JobPlan::Refuse;
     } else if (target.exists()) {

@@ -1,16 +1,16 @@
 #include <stdio.h>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
-#include <duvizeziru/decoder/decoder.h>
-#include <duvizeziru/profiles/encode_context.h>
+#include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "commands.h"
-#include "conversion.h"
-#include "output_target.h"
+#include "overwrite_prompt.h"
 #include "profile_source.h"
-#include "source.h"
+#include "progress.h"
 
 namespace {
 
@@ -53,32 +53,16 @@ bool readChoices(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
   return true;
 }
 
-// Chooses the streams the user asked for; N counts the streams of its kind.
-bool chooseStreams(CliOptions& o, CZeDecoder& d, bool burn, std::string& error) {
+// Stream choices: N counts the streams of its kind; the job checks them
+// against the input.
+bool readStreams(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
   long long audio = -1, subtitle = -1;
   if (!o.getInt("--audio-stream", audio) || !o.getInt("--subtitle-stream", subtitle)) {
     error = o.error();
     return false;
   }
-  if (o.has("--audio-stream")) {
-    if (audio < 0 || audio >= d.GetAudioStreamCount() || !d.SetAudioStreamIndex(static_cast<int>(audio))) {
-      error = "--audio-stream " + std::to_string(audio) + ": the input has " +
-              std::to_string(d.GetAudioStreamCount()) + " audio streams (0 to " +
-              std::to_string(d.GetAudioStreamCount() - 1) + ") whose decoders must open";
-      return false;
-    }
-  } else {
-    ChooseMainAudio(d);
-  }
-  if (burn && !o.has("--subtitle-stream")) subtitle = 0;
-  if (burn || o.has("--subtitle-stream")) {
-    if (subtitle < 0 || subtitle >= d.GetSubtitleStreamCount() ||
-        !d.SetSubtitleStreamIndex(static_cast<int>(subtitle))) {
-      error = "--subtitle-stream " + std::to_string(subtitle) + ": the input has " +
-              std::to_string(d.GetSubtitleStreamCount()) + " subtitle streams";
-      return false;
-    }
-  }
+  if (o.has("--audio-stream")) settings.audioStream = audio;
+  if (o.has("--subtitle-stream")) settings.subtitleStream = subtitle;
   return true;
 }
 
@@ -98,74 +82,90 @@ Outcome failure(int status, const std::string& error) {
 }
 
 // Options that need no file: false with the outcome of the refusal.
-bool readOptions(CliOptions& o, ConversionOptions& options, ZeProfileChoices& choices, Outcome& refused) {
+bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused) {
   std::string error;
-  if (!readChoices(o, choices, error)) {
+  if (!readChoices(o, settings.choices, error)) {
     refused = failure(kExitUsage, error);
-  } else if (!o.getDouble("--start", options.startSeconds) ||
-             !o.getDouble("--duration", options.durationSeconds)) {
+  } else if (!o.getDouble("--start", settings.startSeconds) ||
+             !o.getDouble("--duration", settings.durationSeconds)) {
     refused = failure(kExitUsage, o.error());
-  } else if (options.startSeconds < 0) {
+  } else if (settings.startSeconds < 0) {
     refused = failure(kExitUsage, "--start cannot be negative");
-  } else if (o.has("--duration") && options.durationSeconds <= 0) {
+  } else if (o.has("--duration") && settings.durationSeconds <= 0) {
     refused = failure(kExitUsage, "--duration must be above 0");
+  } else if (!readStreams(o, settings, error)) {
+    refused = failure(kExitUsage, error);
   } else {
-    options.burnSubtitles = o.has("--burn-subtitles");
-    options.deinterlace = o.has("--deinterlace");
+    settings.burnSubtitles = o.has("--burn-subtitles");
+    settings.deinterlace = o.has("--deinterlace");
     return true;
   }
   return false;
 }
 
-// A source that cannot give this profile what it needs, or ends before the
-// cut starts: a failed run, found before any output is opened.
-bool sourceSuits(const CommandContext& c, CZeDecoder& decoder, CZeMuxerContext& profile,
-                 const std::string& input, const ConversionOptions& options, Outcome& refused) {
-  ZeSourceFacts source = ReadSourceFacts(decoder);
-  std::string shown = "'" + input + "'";
-  if (profile.getUsedVideoCodec() && !source.hasVideo) {
-    refused = failure(kExitFailed, "cannot convert " + shown +
-                                       ": it has no video for this profile; audio profiles: " +
-                                       AudioProfileNames(c));
-  } else if (!profile.getUsedVideoCodec() && !source.hasAudio) {
-    refused = failure(kExitFailed, "cannot convert " + shown + ": it has no audio for this audio-only profile");
-  } else if (options.startSeconds > 0 && decoder.GetFileLength() > 0 &&
-             options.startSeconds * ZE_TIME_UNITS_PER_SECOND >= decoder.GetFileLength()) {
-    char text[160];
-    snprintf(text, sizeof(text), ": it ends at %.2f s, before the start time %.2f s",
-             decoder.GetFileLength() / double(ZE_TIME_UNITS_PER_SECOND), options.startSeconds);
-    refused = failure(kExitFailed, "cannot convert " + shown + text);
-  } else {
-    return true;
+int exitStatusOf(ZeConversionStatus status) {
+  switch (status) {
+    case ZeConversionStatus::Ok: return kExitOk;
+    case ZeConversionStatus::Refused: return kExitUsage;
+    case ZeConversionStatus::Cancelled: return InterruptedStatus();
+    default: return kExitFailed;
   }
-  return false;
 }
 
-// Puts a finished file in place, or leaves the old output as it was. An
-// interrupted run keeps what it wrote when it wrote anything at all.
-Outcome settleOutput(OutputTarget& target, const ConversionResult& result, const std::string& input,
-                     const std::string& output) {
+// Shows the job's progress the way the user chose, and stops it on Ctrl-C.
+class ProgressView {
+public:
+  explicit ProgressView(ProgressMode mode) : m_mode(mode) {}
+
+  bool show(const ZeConversionProgress& p) {
+    if (m_mode != ProgressMode::None) {
+      if (!m_reporter) m_reporter.reset(new ProgressReporter(m_mode, p.secondsTotal));
+      if (p.last) {
+        m_last = p;
+        m_ended = true;
+      } else {
+        m_reporter->update(p.secondsDone, p.pictures, p.secondsElapsed);
+      }
+    }
+    return !g_stopConversion.load();
+  }
+
+  // The final figures, once the job ran to its end.
+  void finish(bool ok) {
+    if (m_ended) m_reporter->finish(m_last.secondsDone, m_last.pictures, m_last.secondsElapsed, ok);
+  }
+
+private:
+  ProgressMode m_mode;
+  std::unique_ptr<ProgressReporter> m_reporter;
+  ZeConversionProgress m_last;
+  bool m_ended = false;
+};
+
+// The job settles the output itself; the user's answer about an existing
+// file (asked here, on a terminal) becomes its overwrite policy.
+Outcome runJob(const std::string& input, const std::string& output, ZeConversionSettings& settings,
+               const ChosenProfile& chosen, ProgressMode mode, bool replace) {
+  settings.overwrite = replace ? ZeOverwritePolicy::Overwrite : ZeOverwritePolicy::Refuse;
+  CZeConversion job(input, output);
+  job.setSettings(settings);
+  job.setProfile(*chosen.profile, chosen.name);
+  ProgressView view(mode);
+  job.setProgressCallback([&view](const ZeConversionProgress& p) { return view.show(p); });
+  g_runningConversion.store(&job);
+  // A signal that came before the job could hear it.
+  if (g_stopConversion.load()) job.requestStop();
+  ZeConversionOutcome result = job.run();
+  g_runningConversion.store(nullptr);
+  view.finish(result.status == ZeConversionStatus::Ok);
+
   Outcome outcome;
+  outcome.status = exitStatusOf(result.status);
+  outcome.error = result.message;
   outcome.figures = {{"seconds_done", result.seconds},
-                     {"frames", result.videoFrames},
+                     {"frames", result.pictures},
                      {"audio_samples", result.audioSamples}};
-  if (result.interrupted) outcome.figures["interrupted"] = true;
-  bool keep = result.finished && (result.ok || (result.interrupted && result.wroteMedia));
-  std::string error;
-  if (!keep) target.discard();
-  if (keep && !target.commit(error)) {
-    outcome.status = result.interrupted ? InterruptedStatus() : kExitFailed;
-    outcome.error = error;
-  } else if (result.interrupted) {
-    outcome.status = InterruptedStatus();
-    outcome.error = keep ? "interrupted: " + output + " holds the first " + std::to_string(result.seconds) + " s"
-                         : "interrupted before anything was written; " + output + " not written";
-  } else if (!result.ok) {
-    outcome.status = kExitFailed;
-    outcome.error = result.error.rfind("cannot ", 0) == 0
-                        ? result.error
-                        : "cannot convert '" + input + "' to '" + output + "': " + result.error;
-  }
+  if (result.status == ZeConversionStatus::Cancelled) outcome.figures["interrupted"] = true;
   return outcome;
 }
 
@@ -176,7 +176,7 @@ Outcome convert(CommandContext& c, CliOptions& o, ProgressMode mode, RunEvents& 
   events.note({{"input", input}, {"output", output}, {"profile", nullptr}});
   // A folder or an input as the output is refused before anything else.
   std::string error;
-  OutputTarget target(output);
+  CZeOutputTarget target(output);
   if (!target.check({input}, error)) {
     events.start();
     return failure(kExitFailed, error);
@@ -186,26 +186,15 @@ Outcome convert(CommandContext& c, CliOptions& o, ProgressMode mode, RunEvents& 
   events.start();
   if (!chosen.profile) return failure(chosen.status, chosen.error);
 
-  ConversionOptions options;
-  options.progress = mode;
-  ZeProfileChoices choices;
+  ZeConversionSettings settings;
+  settings.cataloguePath = c.cataloguePath;
   Outcome refused;
-  if (!readOptions(o, options, choices, refused)) return refused;
+  if (!readOptions(o, settings, refused)) return refused;
   OverwritePolicy policy;
   if (!ReadOverwritePolicy(o, c, policy, error)) return failure(kExitUsage, error);
-  if (!target.admit({input}, policy, error))
+  if (!AdmitOutput(target, {input}, policy, error))
     return failure(g_stopConversion.load() ? InterruptedStatus() : kExitFailed, error);
-  std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
-  if (!decoder) return failure(kExitFailed, error);
-  if (!chooseStreams(o, *decoder, options.burnSubtitles, error)) return failure(kExitUsage, error);
-  if (!sourceSuits(c, *decoder, *chosen.profile, input, options, refused)) return refused;
-  if (!ZeFitProfile(*chosen.profile, ReadSourceFacts(*decoder), choices, error))
-    return failure(kExitUsage, error);
-
-  if (!target.prepare(error)) return failure(kExitFailed, error);
-  ConversionResult result = RunConversion(*decoder, *chosen.profile, target.writePath(), options);
-  decoder.reset();
-  return settleOutput(target, result, input, output);
+  return runJob(input, output, settings, chosen, mode, target.exists());
 }
 
 }  // namespace
@@ -214,7 +203,7 @@ int CmdConvert(CommandContext& c) {
   CliOptions o(c.argc, c.argv, c.first, kValued, kFlags);
   ProgressMode mode = ProgressMode::None;
   bool modeKnown = ParseProgressMode(o.get("--progress"), mode);
-  if (o.positional().size() == 2 && WritesToStandardOutput(o.positional()[1]))
+  if (o.positional().size() == 2 && ZeWritesToStandardOutput(o.positional()[1]))
     SendJsonEventsToStandardError();
   RunEvents events(mode == ProgressMode::Json);
   Outcome outcome = !o.ok()      ? failure(kExitUsage, o.error())

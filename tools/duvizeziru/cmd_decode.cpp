@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/subtitle_frame.h>
@@ -10,7 +11,6 @@
 
 #include "commands.h"
 #include "options.h"
-#include "source.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int CmdDecode(CommandContext& c) {
   if (o.positional().size() != 1) return Fail(kExitUsage, "usage: duvizeziru decode IN");
   const std::string& input = o.positional()[0];
   std::string error;
-  std::unique_ptr<CZeDecoder> d = OpenSource(input, error);
+  std::unique_ptr<CZeDecoder> d = ZeOpenSource(input, error);
   if (!d) return Fail(kExitFailed, error);
   long long audioIndex = -1, subtitleIndex = -1;
   if (!o.getInt("--audio-stream", audioIndex) || !o.getInt("--subtitle-stream", subtitleIndex))

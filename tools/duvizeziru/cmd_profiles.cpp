@@ -2,14 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <duvizeziru/catalogue/profile_builder.h>
+#include <duvizeziru/conversion/output_target.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "commands.h"
 #include "options.h"
-#include "output_target.h"
-#include <duvizeziru/catalogue/profile_builder.h>
 #include "profile_source.h"
 
 using nlohmann::json;
@@ -85,7 +85,7 @@ void printProfile(CZeMuxerContext& p) {
 
 // A blob replaces the file of that name only once it is wholly written.
 bool writeBlob(const std::string& path, const void* data, int size, std::string& error) {
-  OutputTarget target(path);
+  CZeOutputTarget target(path);
   if (!target.check({}, error) || !target.prepare(error)) return false;
   FILE* f = fopen(target.writePath().c_str(), "wb");
   bool ok = f && fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);

@@ -1,16 +1,15 @@
 #include <stdio.h>
 
+#include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/video_frame.h>
 
-#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
-#include "conversion.h"
 #include "options.h"
-#include "output_target.h"
-#include "source.h"
+#include "overwrite_prompt.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ int CmdSnapshot(CommandContext& c) {
   const std::string& output = o.positional()[1];
   // A folder or an input as the output is refused before anything else.
   std::string error;
-  OutputTarget target(output);
+  CZeOutputTarget target(output);
   if (!target.check({input}, error)) return Fail(kExitFailed, error);
   ZeGUID encoder = {};
   const char16_t* type = imageTypeOf(output);
@@ -84,9 +83,9 @@ int CmdSnapshot(CommandContext& c) {
     return Fail(kExitUsage, "snapshot writes .png, .jpg or .jpeg files, not '" + output + "'");
   OverwritePolicy policy;
   if (!ReadOverwritePolicy(o, c, policy, error)) return Fail(kExitUsage, error);
-  if (!target.admit({input}, policy, error))
+  if (!AdmitOutput(target, {input}, policy, error))
     return Fail(g_stopConversion.load() ? InterruptedStatus() : kExitFailed, error);
-  std::unique_ptr<CZeDecoder> decoder = OpenSource(input, error);
+  std::unique_ptr<CZeDecoder> decoder = ZeOpenSource(input, error);
   if (!decoder) return Fail(kExitFailed, error);
   if (!decoder->VideoStreamValidate())
     return Fail(kExitFailed, "cannot take a picture of '" + input + "': it has no video");

@@ -1,7 +1,10 @@
 // The converter's commands; each returns the process exit status.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+class CZeConversion;
 
 // Exit statuses: 0 done, 1 failed, 2 bad command line; a run stopped by a
 // signal exits 128 + its number (130 Ctrl-C, 143 SIGTERM).
@@ -32,3 +35,9 @@ int Fail(int status, const std::string& message);
 
 // The exit status of a run the user stopped: 128 + the signal's number.
 int InterruptedStatus();
+
+// Set by the first Ctrl-C or SIGTERM: whatever runs stops taking frames,
+// finishes its output and reports the interruption.
+extern std::atomic<bool> g_stopConversion;
+// The conversion the signal reaches while it runs (null when none does).
+extern std::atomic<CZeConversion*> g_runningConversion;

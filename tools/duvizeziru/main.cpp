@@ -6,13 +6,16 @@
 #include <atomic>
 #include <string>
 
+#include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/core/lifecycle.h>
 
-#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
-#include "conversion.h"
 #include "help.h"
 #include "library_log.h"
+
+std::atomic<bool> g_stopConversion{false};
+std::atomic<CZeConversion*> g_runningConversion{nullptr};
 
 namespace {
 
@@ -23,6 +26,7 @@ std::atomic<int> g_stopSignal{0};
 void onStopSignal(int signalNumber) {
   g_stopSignal.store(signalNumber);
   g_stopConversion.store(true);
+  if (CZeConversion* running = g_runningConversion.load()) running->requestStop();
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
 }

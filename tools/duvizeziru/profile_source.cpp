@@ -4,17 +4,9 @@
 
 #include <algorithm>
 
-#include <duvizeziru/core/text.h>
+#include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/profiles/muxer_context.h>
-
-#include <duvizeziru/catalogue/profile_builder.h>
-
-std::string AudioProfileNames(const CommandContext& context) {
-  std::vector<ZeCatalogueProfile> profiles;
-  std::string error;
-  if (!ZeLoadCatalogue(context.cataloguePath, profiles, error)) return "";
-  return ZeAudioProfileNames(profiles);
-}
 
 std::unique_ptr<CZeMuxerContext> LoadProfileBlob(const std::string& path, std::string& error) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -45,49 +37,7 @@ ChosenProfile refusal(ChosenProfile chosen, int status, const std::string& error
   return chosen;
 }
 
-// The extensions of every catalogue profile writing the blob's container; the
-// library's own when the catalogue has none.
-std::vector<std::string> blobExtensions(const std::vector<ZeCatalogueProfile>& profiles,
-                                        const CZeMuxerContext& blob) {
-  std::vector<std::string> extensions;
-  for (const ZeCatalogueProfile& p : profiles) {
-    if (ZeMuxerByName(p.container) != static_cast<int>(blob.getMuxerID())) continue;
-    for (const std::string& e : p.extensions)
-      if (std::find(extensions.begin(), extensions.end(), e) == extensions.end()) extensions.push_back(e);
-  }
-  if (extensions.empty()) extensions.push_back(ZeExtensionOf(ZeUtf16ToUtf8(blob.getMuxerExtension())));
-  return extensions;
-}
-
-// The catalogue entry asked for, or the default of the output's extension.
-const ZeCatalogueProfile* catalogueEntry(const CliOptions& options,
-                                       const std::vector<ZeCatalogueProfile>& profiles,
-                                       const std::string& outputPath, ChosenProfile& chosen) {
-  std::string extension = ZeExtensionOf(outputPath);
-  if (options.has("--profile")) {
-    chosen.name = options.get("--profile");
-    const ZeCatalogueProfile* entry = ZeFindCatalogueProfile(profiles, chosen.name);
-    if (!entry)
-      chosen = refusal(std::move(chosen), kExitUsage,
-                       "unknown profile '" + chosen.name + "'; profiles: " + ZeCatalogueProfileNames(profiles));
-    return entry;
-  }
-  if (outputPath.empty()) {
-    chosen = refusal(std::move(chosen), kExitUsage, "give --profile NAME or --profile-blob FILE");
-    return nullptr;
-  }
-  const ZeCatalogueProfile* entry = ZeDefaultProfileFor(profiles, extension);
-  if (entry) {
-    chosen.name = entry->name;
-    return entry;
-  }
-  std::string shown = extension.empty() ? "'" + outputPath + "' has no extension" :
-                                          "no profile writes " + extension + " files";
-  chosen = refusal(std::move(chosen), kExitUsage,
-                   shown + ": give --profile NAME, or end the output name with one of " +
-                       ZeJoinExtensions(ZeDefaultExtensions(profiles)));
-  return nullptr;
-}
+int exitStatusOf(ZeConversionStatus status) { return status == ZeConversionStatus::Refused ? kExitUsage : kExitFailed; }
 
 }  // namespace
 
@@ -96,30 +46,23 @@ ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& con
   ChosenProfile chosen;
   if (options.has("--profile") && options.has("--profile-blob"))
     return refusal(std::move(chosen), kExitUsage, "give --profile or --profile-blob, not both");
-  std::vector<ZeCatalogueProfile> profiles;
+  std::unique_ptr<CZeMuxerContext> blob;
   std::string error;
-  bool catalogued = ZeLoadCatalogue(context.cataloguePath, profiles, error);
   if (options.has("--profile-blob")) {
     chosen.name = options.get("--profile-blob");
-    chosen.profile = LoadProfileBlob(chosen.name, error);
-    if (!chosen.profile) return refusal(std::move(chosen), kExitFailed, error);
-    chosen.extensions = blobExtensions(profiles, *chosen.profile);
-  } else {
-    if (!catalogued) return refusal(std::move(chosen), kExitFailed, error);
-    const ZeCatalogueProfile* entry = catalogueEntry(options, profiles, outputPath, chosen);
-    if (!entry) return chosen;
-    std::string why = ZeProfileUnavailableReason(*entry);
-    if (!why.empty())
-      return refusal(std::move(chosen), kExitFailed, "profile " + entry->name + " cannot run here: " + why);
-    chosen.profile.reset(ZeBuildProfile(*entry, error));
-    if (!chosen.profile) return refusal(std::move(chosen), kExitFailed, error);
-    chosen.extensions = entry->extensions;
+    blob = LoadProfileBlob(chosen.name, error);
+    if (!blob) return refusal(std::move(chosen), kExitFailed, error);
+  } else if (!options.has("--profile") && outputPath.empty()) {
+    // A damaged catalogue is told first, as for every other choice.
+    std::vector<ZeCatalogueProfile> profiles;
+    if (!ZeLoadCatalogue(context.cataloguePath, profiles, error)) return refusal(std::move(chosen), kExitFailed, error);
+    return refusal(std::move(chosen), kExitUsage, "give --profile NAME or --profile-blob FILE");
   }
-  std::string extension = ZeExtensionOf(outputPath);
-  if (!extension.empty() &&
-      std::find(chosen.extensions.begin(), chosen.extensions.end(), extension) == chosen.extensions.end())
-    return refusal(std::move(chosen), kExitUsage,
-                   "profile " + chosen.name + " writes " + ZeJoinExtensions(chosen.extensions) +
-                       " files, not " + extension + "; name the output accordingly or choose another profile");
+  ZeChosenProfile found = ZeChooseProfile(context.cataloguePath, options.get("--profile"), blob.get(),
+                                          chosen.name, outputPath);
+  chosen.name = found.name;
+  chosen.profile = std::move(found.profile);
+  chosen.extensions = std::move(found.extensions);
+  if (!chosen.profile) return refusal(std::move(chosen), exitStatusOf(found.status), found.error);
   return chosen;
 }

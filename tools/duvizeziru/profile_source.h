@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <duvizeziru/catalogue/catalogue.h>
 #include "commands.h"
 #include "options.h"
 
@@ -29,7 +28,4 @@ struct ChosenProfile {
 // outputPath "" (batch) skips the extension and needs a profile chosen.
 ChosenProfile ChooseProfile(const CliOptions& options, const CommandContext& context,
                             const std::string& outputPath);
-
-// The names of the catalogue's audio-only profiles, comma separated.
-std::string AudioProfileNames(const CommandContext& context);
 

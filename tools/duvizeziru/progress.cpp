@@ -30,27 +30,24 @@ bool ParseProgressMode(const std::string& text, ProgressMode& mode) {
 ProgressReporter::ProgressReporter(ProgressMode mode, double totalSeconds)
     : m_mode(mode), m_total(totalSeconds > 0 ? totalSeconds : 0),
       m_out(mode == ProgressMode::Json ? jsonEventStream() : stderr) {
-  m_start = std::chrono::steady_clock::now();
-  m_last = m_start - std::chrono::seconds(1);
+  m_last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
 }
 
-void ProgressReporter::update(double doneSeconds, int64_t frames) {
+void ProgressReporter::update(double doneSeconds, int64_t frames, double elapsed) {
   if (m_mode == ProgressMode::None) return;
   auto now = std::chrono::steady_clock::now();
   if (now - m_last < std::chrono::milliseconds(m_mode == ProgressMode::Bar ? 200 : 500)) return;
   m_last = now;
-  print(doneSeconds, frames, false, true);
+  print(doneSeconds, frames, elapsed, false, true);
 }
 
 // Both modes show the final figures once more, whenever the last update was.
-void ProgressReporter::finish(double doneSeconds, int64_t frames, bool ok) {
+void ProgressReporter::finish(double doneSeconds, int64_t frames, double elapsed, bool ok) {
   if (m_mode == ProgressMode::None) return;
-  print(doneSeconds, frames, true, ok);
+  print(doneSeconds, frames, elapsed, true, ok);
 }
 
-void ProgressReporter::print(double doneSeconds, int64_t frames, bool final, bool ok) {
-  double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+void ProgressReporter::print(double doneSeconds, int64_t frames, double elapsed, bool final, bool ok) {
   double fps = elapsed > 0 ? frames / elapsed : 0;
   double speed = elapsed > 0 ? doneSeconds / elapsed : 0;
   double percent = m_total > 0 ? 100.0 * doneSeconds / m_total : 0;

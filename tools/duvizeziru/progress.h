@@ -21,20 +21,20 @@ class ProgressReporter {
 public:
   // totalSeconds: the length of what is converted (0 when unknown).
   ProgressReporter(ProgressMode mode, double totalSeconds);
-  // doneSeconds: output time written so far; frames: pictures written.
-  // Prints at most a few times a second.
-  void update(double doneSeconds, int64_t frames);
+  // doneSeconds: output time written so far; frames: pictures written;
+  // elapsed: wall time since converting began. Prints at most a few times
+  // a second.
+  void update(double doneSeconds, int64_t frames, double elapsed);
   // The final figures: the bar's last line, or a last progress event (the
   // command's "done" event follows it, see RunEvents).
-  void finish(double doneSeconds, int64_t frames, bool ok);
+  void finish(double doneSeconds, int64_t frames, double elapsed, bool ok);
 
 private:
-  void print(double doneSeconds, int64_t frames, bool final, bool ok);
+  void print(double doneSeconds, int64_t frames, double elapsed, bool final, bool ok);
 
   ProgressMode m_mode;
   double m_total;
   FILE* m_out;
-  std::chrono::steady_clock::time_point m_start;
   std::chrono::steady_clock::time_point m_last;
 };
 
