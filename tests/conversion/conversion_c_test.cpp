@@ -5,7 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -196,4 +199,40 @@ TEST(ConversionC, ProgramWrittenInCConverts) {
   EXPECT_NE(printed.find("written=" + dir + "/out (1).mp4"), std::string::npos) << printed;
   EXPECT_EQ(ZeReadFile(out), "old\n");
   EXPECT_EQ(ZeJobVideoFrames(dir + "/out (1).mp4"), 50);
+}
+
+// Another thread stops a running job: the job ends cancelled with a file
+// that plays up to where it stopped.
+TEST(ConversionC, StopFromAnotherThreadThreaded) {
+  std::string out = ZeJobFolder("c_thread_stop") + "/out.mkv";
+  ZeConversionJob* job = ZeCreateConversionJob(ZeJobClip(8).c_str(), out.c_str());
+  ASSERT_NE(job, nullptr);
+  struct Started {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool writing = false;
+  } started;
+  ZeConversionProgressFn onProgress = [](void* user, double, double, double) -> int32_t {
+    Started* s = static_cast<Started*>(user);
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->writing = true;
+    s->wake.notify_all();
+    return 1;
+  };
+  std::thread stopper([&] {
+    std::unique_lock<std::mutex> hold(started.lock);
+    started.wake.wait(hold, [&] { return started.writing; });
+    ZeStopConversionJob(job);
+  });
+  ZeConversionOptions options;
+  ZeInitConversionOptions(&options);
+  options.profileName = "mkv-h264-aac";
+  ZeConversionResult result;
+  ZeInitConversionResult(&result);
+  int32_t status = ZeRunConversionJob(job, &options, onProgress, &started, &result);
+  stopper.join();
+  ZeDestroyConversionJob(job);
+  EXPECT_EQ(status, ZE_CONVERSION_CANCELLED) << result.message;
+  EXPECT_LT(result.pictures, 200);
+  EXPECT_EQ(ZeJobVideoFrames(out), result.pictures);
 }
