@@ -40,6 +40,17 @@ int main() {
 }
 )";
 
+// A C host sees only the C header and its includes, all installed.
+const char kCHostProgram[] = R"(#include <duvizeziru/duvizeziru_c.h>
+#include <stdio.h>
+int main(void) {
+  IZeDecoderInterface* none = ZeCreateDecoder(NULL);
+  printf("%s %d.%d.%d %s\n", ZeGetVersionString(), DUVIZEZIRU_VERSION_MAJOR,
+         DUVIZEZIRU_VERSION_MINOR, DUVIZEZIRU_VERSION_PATCH, none ? "" : ZeGetLastErrorUtf8());
+  return 0;
+}
+)";
+
 const char kHostProject[] = R"(cmake_minimum_required(VERSION 3.25)
 project(ZeHost LANGUAGES CXX)
 find_package(DuVizezIru 0.1 REQUIRED)
@@ -60,6 +71,7 @@ protected:
                              "' --prefix '" + s_prefix + "' 2>&1",
                          &s_status);
     WriteFile(s_work + "/host.cpp", kHostProgram);
+    WriteFile(s_work + "/host.c", kCHostProgram);
     WriteFile(s_work + "/CMakeLists.txt", kHostProject);
   }
 
@@ -108,6 +120,24 @@ TEST_F(InstalledTree, HostProgramBuildsWithPkgConfig) {
                      &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(out, kExpectedOutput);
+}
+
+TEST_F(InstalledTree, CHostProgramBuildsWithPkgConfig) {
+  ASSERT_EQ(s_status, 0) << s_log;
+  std::string program = s_work + "/c-host-pkg-config";
+  int status = -1;
+  std::string out = ZeRunCommand(
+      "cd '" + s_work + "' && '" ZE_C_COMPILER "' -std=c11 -Wall -Wextra -Werror" + SanitizerFlags() +
+          " host.c -o '" + program + "' $(PKG_CONFIG_PATH='" + s_prefix + "/" + ZE_INSTALL_LIBDIR +
+          "/pkgconfig' pkg-config --cflags --libs duvizeziru) 2>&1",
+      &status);
+  ASSERT_EQ(status, 0) << out;
+  out = ZeRunCommand("LD_LIBRARY_PATH='" + s_prefix + "/" + ZE_INSTALL_LIBDIR + "' '" + program +
+                         "' 2>&1",
+                     &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, std::string(DUVIZEZIRU_VERSION_STRING) + " " + DUVIZEZIRU_VERSION_STRING +
+                     " no path given\n");
 }
 
 TEST_F(InstalledTree, HostProjectBuildsWithFindPackage) {
