@@ -1,7 +1,8 @@
 // Flat functions over a decoder handle, for hosts that do not use the
-// exported classes. The handle is an IZeDecoderInterface* (a CZeDecoder made
-// by the host or by ZeDecoderClone, destroyed through its virtual
-// destructor) and always comes last. A null handle gives 0, null or nothing
+// exported classes. The handle is an IZeDecoderInterface*: one from
+// ZeCreateDecoder or ZeDecoderClone (destroyed with ZeDestroyDecoder), or a
+// CZeDecoder a C++ host made (destroyed through its virtual destructor). It
+// always comes last. A null handle gives 0, null or nothing
 // at once. Texts and frames are owned by the library, with the lifetimes the
 // forwarded operations give them. Any host thread may call, as for the
 // interface's own members. Usable from C.
