@@ -32,3 +32,5 @@
 #include <duvizeziru/api/decoder_host_api.h>
 #include <duvizeziru/api/decoder_text_api.h>
 #include <duvizeziru/decoder/packet_queue_bounds.h>
+#include <duvizeziru/conversion/conversion_c.h>
+#include <duvizeziru/catalogue/catalogue_c.h>

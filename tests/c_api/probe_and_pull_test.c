@@ -1,7 +1,11 @@
 /* A C host does a whole job through <duvizeziru/duvizeziru_c.h>: probes a
- * file, pulls pictures and takes a snapshot. Built as C11 against the shared
- * library. Usage: c_api_probe_and_pull DATA_DIR. Exit status 0 when every
- * check holds; each failed check is printed. */
+ * file, pulls pictures, takes a snapshot and converts a clip with a profile
+ * from the catalogue that went through a blob. Built as C11 against the
+ * shared library. Usage: c_api_probe_and_pull DATA_DIR OUT_DIR. Exit status
+ * 0 when every check holds; each failed check is printed. */
+/* popen, to have ffprobe read what was written. */
+#define _POSIX_C_SOURCE 200809L
+
 #include <duvizeziru/duvizeziru_c.h>
 
 #include <stdio.h>
@@ -98,14 +102,91 @@ static void pull(const char* folder) {
   ZeDestroyDecoder(d);
 }
 
+/* The default profile of an output path, from the library's catalogue,
+ * stored as a blob and read back, as a host that keeps profiles does. */
+static CZeMuxerContext* profile_for(const char* output) {
+  const char* name = ZeGetDefaultProfileForPath(NULL, output);
+  CHECK(name != NULL);
+  char error[256] = "";
+  void* built = name ? ZeCreateMuxerContextFromCatalogue(NULL, name, NULL, error, sizeof(error)) : NULL;
+  CHECK(built != NULL);
+  if (!built) {
+    fprintf(stderr, "profile: %s\n", error);
+    return NULL;
+  }
+  int32_t size = ZeSaveMuxerContextBlob(NULL, 0, built);
+  uint8_t* blob = size > 0 ? malloc(size) : NULL;
+  CHECK(blob && ZeSaveMuxerContextBlob(blob, size, built) == size);
+  ZeDestroyMuxerContext(built);
+  CZeMuxerContext* loaded = blob ? ZeLoadMuxerContextBlob(blob, size) : NULL;
+  free(blob);
+  CHECK(loaded != NULL);
+  return loaded;
+}
+
+struct progress {
+  int calls;
+  double last;
+};
+
+static int32_t on_progress(void* user, double fraction, double secondsDone, double fps) {
+  struct progress* p = user;
+  CHECK(fraction >= p->last && fraction <= 1.0);
+  CHECK(secondsDone >= 0 && fps >= 0);
+  p->last = fraction;
+  ++p->calls;
+  return 1;
+}
+
+/* ffprobe's reading of a written file's length, in seconds; -1 on failure. */
+static double probed_seconds(const char* path) {
+  char command[8192];
+  snprintf(command, sizeof(command),
+           "ffprobe -v error -show_entries format=duration -of csv=p=0 '%s'", path);
+  FILE* pipe = popen(command, "r");
+  double seconds = -1;
+  if (!pipe) return seconds;
+  if (fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+  pclose(pipe);
+  return seconds;
+}
+
+/* Two seconds of the four-second file into an MP4. */
+static void convert(const char* folder, const char* out) {
+  char input[4096], output[4096];
+  join(input, sizeof(input), folder, "decoding_gop.mkv");
+  join(output, sizeof(output), out, "c_api_clip.mp4");
+  remove(output);
+  CZeMuxerContext* profile = profile_for(output);
+  if (!profile) return;
+  ZeConversionOptions options;
+  ZeInitConversionOptions(&options);
+  options.profile = profile;
+  options.durationSeconds = 2.0;
+  ZeConversionResult result;
+  ZeInitConversionResult(&result);
+  struct progress progress = {0, 0.0};
+  int32_t status = ZeConvert(input, output, &options, on_progress, &progress, &result);
+  CHECK(status == ZE_CONVERSION_OK);
+  if (status != ZE_CONVERSION_OK) fprintf(stderr, "convert: %s\n", result.message);
+  CHECK(result.status == status);
+  CHECK(same_text(result.writtenPath, output));
+  CHECK(result.pictures == 50);
+  CHECK(progress.calls > 0 && progress.last > 0.99);
+  double seconds = probed_seconds(output);
+  CHECK(seconds > 1.95 && seconds < 2.1);
+  ZeDestroyMuxerContext(profile);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s DATA_DIR\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s DATA_DIR OUT_DIR\n", argv[0]);
     return 2;
   }
   ZeInitialiduVizezIru();
   probe(argv[1]);
   pull(argv[1]);
+  convert(argv[1], argv[2]);
   ZeDeinitialiduVizezIru();
   if (failures) fprintf(stderr, "%d checks failed\n", failures);
   return failures ? 1 : 0;
