@@ -13,6 +13,7 @@
 #include "decoder/audio_clock.h"
 #include "decoder/audio_frame_check.h"
 #include "decoder/builtin_routes.h"
+#include "decoder/decoder_state.h"
 #include "decoder/ffmpeg_decode.h"
 #include "decoder/media_input.h"
 
@@ -32,42 +33,42 @@ bool isMpegAudioSync(const uint8_t* data) { return data[0] == 0xFF && (data[1] &
 }  // namespace
 
 int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame) {
-  while (!m_exitFlags[kAudio]) {
-    if (m_seekPending[kAudio]) dropPendingPacket(kAudio);
+  while (!m_state->m_kinds[kAudio].exit) {
+    if (m_state->m_kinds[kAudio].seekPending) m_state->dropPendingPacket(kAudio);
     bool final = false;
     int r;
-    AVPacket* pending = m_pendingPackets[kAudio];
-    if (pending && m_audioPendingReady) {
+    AVPacket* pending = m_state->m_kinds[kAudio].pending;
+    if (pending && m_state->m_audioPendingReady) {
       bool keep = false;
       r = DecodeAudioFrame(frame, pending, keep, false);
       if (!keep)
-        dropPendingPacket(kAudio);
+        m_state->dropPendingPacket(kAudio);
       else
-        m_audioPendingReady = r != kNotWhole;
+        m_state->m_audioPendingReady = r != kNotWhole;
     } else {
-      r = audioFromQueueOrFile(frame, &final);
+      r = m_state->audioFromQueueOrFile(frame, &final);
     }
     if (final || r <= 0) return r;
   }
   return 1;
 }
 
-int CZeDecoder::audioFromQueueOrFile(CZeAudioFrame* frame, bool* final) {
+int CZeDecoderState::audioFromQueueOrFile(CZeAudioFrame* frame, bool* final) {
   AVPacket* q = takeQueuedPacket(kAudio);
   if (IsFlushPacket(q)) {
     dropPendingPacket(kAudio);
-    m_seekPending[kAudio] = false;
-    CZeAutoLock lock(m_streams[kAudio].codecLock);
+    m_kinds[kAudio].seekPending = false;
+    CZeAutoLock lock(m_kinds[kAudio].codecLock);
     restartAudioTiming();
-    flushAudioContext();
+    m_owner.flushAudioContext();
     return 1;
   }
   if (q) {
-    if (m_pendingPackets[kAudio]) joinPendingAudio(q);
+    if (m_kinds[kAudio].pending) joinPendingAudio(q);
     bool keep = false;
-    int r = DecodeAudioFrame(frame, q, keep, false);
+    int r = m_owner.DecodeAudioFrame(frame, q, keep, false);
     if (keep) {
-      m_pendingPackets[kAudio] = q;
+      m_kinds[kAudio].pending = q;
       m_audioPendingReady = r != kNotWhole;
     } else {
       ReleasePacket(q);
@@ -83,8 +84,8 @@ int CZeDecoder::audioFromQueueOrFile(CZeAudioFrame* frame, bool* final) {
 
 // The pending packet's bytes go in front of q's: together they may make a
 // whole frame. The joined bytes start with the pending packet's time.
-void CZeDecoder::joinPendingAudio(AVPacket* q) {
-  AVPacket* pending = m_pendingPackets[kAudio];
+void CZeDecoderState::joinPendingAudio(AVPacket* q) {
+  AVPacket* pending = m_kinds[kAudio].pending;
   if (pending->stream_index == q->stream_index && pending->size > 0) {
     int own = q->size;
     if (av_grow_packet(q, pending->size) == 0) {
@@ -99,38 +100,39 @@ void CZeDecoder::joinPendingAudio(AVPacket* q) {
 
 // The rest of a pending packet, then what FFmpeg's decoder still holds, one
 // frame a call; 1 once nothing is left. A partial frame is dropped.
-int CZeDecoder::audioAtEndOfFile(CZeAudioFrame* frame) {
-  if (AVPacket* pending = m_pendingPackets[kAudio]) {
+int CZeDecoderState::audioAtEndOfFile(CZeAudioFrame* frame) {
+  if (AVPacket* pending = m_kinds[kAudio].pending) {
     bool keep = false;
-    int r = m_audioPendingReady ? DecodeAudioFrame(frame, pending, keep, true) : 1;
+    int r = m_audioPendingReady ? m_owner.DecodeAudioFrame(frame, pending, keep, true) : 1;
     if (!(keep && r == 0)) dropPendingPacket(kAudio);
     if (r == 0) return 0;
   }
   AVPacket* empty = AllocPacket();
   if (!empty) return 1;
-  empty->stream_index = m_streams[kAudio].fileIndex;
+  empty->stream_index = m_kinds[kAudio].fileIndex;
   bool keep = false;
-  int r = DecodeAudioFrame(frame, empty, keep, true);
+  int r = m_owner.DecodeAudioFrame(frame, empty, keep, true);
   ReleasePacket(empty);
   return r == 0 ? 0 : 1;
 }
 
 int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, bool /*last*/) {
-  CZeAutoLock lock(m_streams[kAudio].codecLock);
+  CZeAutoLock lock(m_state->m_kinds[kAudio].codecLock);
   keep = false;
-  if (isStalePacket(kAudio, p)) return 1;
+  if (m_state->isStalePacket(kAudio, p)) return 1;
   AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
   if (!c) return 1;
   long long packetPts = p->pts;
   int produced = 0;
   int channels = 0;
-  int r = decodeAudioPacket(c, frame, p, &produced, &channels, &packetPts);
+  int r = m_state->decodeAudioPacket(c, frame, p, &produced, &channels, &packetPts);
   if (r == kNotWhole) {
     keep = true;
     return kNotWhole;
   }
   if (r < 0) {
-    LogMessage(ZE_LOG_ERROR, "Failed to decode audio frame:%s", ZeUtf16ToUtf8(m_filePath).c_str());
+    LogMessage(ZE_LOG_ERROR, "Failed to decode audio frame:%s",
+               ZeUtf16ToUtf8(m_state->m_filePath).c_str());
     return r;
   }
   // Of the samples as delivered (a stream above eight channels keeps eight).
@@ -151,15 +153,15 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
   if (produced <= 0) return 1;
   frame->SetDecodeDataSize(produced);
   frame->SetDecodeFormat(c->sample_rate, ZeFromAVSampleFormat(c->sample_fmt), channels);
-  m_audioBytePosition += produced;
+  m_state->m_audioBytePosition += produced;
   long long ts;
   if (packetPts != AV_NOPTS_VALUE) {
-    ts = sinceTimeOrigin(kAudio, packetPts);
+    ts = m_state->sinceTimeOrigin(kAudio, packetPts);
   } else {
-    ts = ZeAudioTimestampFromBytes(m_lastAudioTimestamp, m_audioBytePosition, produced,
-                                   bytesPerSecond);
+    ts = ZeAudioTimestampFromBytes(m_state->m_lastAudioTimestamp, m_state->m_audioBytePosition,
+                                   produced, bytesPerSecond);
   }
-  m_lastAudioTimestamp = ts;
+  m_state->m_lastAudioTimestamp = ts;
   frame->SetTimestamp(ts);
   return 0;
 }
@@ -167,7 +169,7 @@ int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, 
 // Bytes of p consumed, or kNotWhole, or negative; *produced gets the bytes
 // written into the frame, *channels their channel count, *packetPts the time of those samples when the
 // decoder knows it better than the packet.
-int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p,
+int CZeDecoderState::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p,
                                   int* produced, int* channels, long long* packetPts) {
   uint8_t* out = frame->GetDataPointer();
   if (ZeFindBuiltinRoute(kAudio, c->codec_id)) {
@@ -187,7 +189,7 @@ int CZeDecoder::decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPac
     return r;
   }
   int need = 0;
-  if (p->size > 0 && !audioFrameDataEnough(p, c->codec_id, need)) return kNotWhole;
+  if (p->size > 0 && !m_owner.audioFrameDataEnough(p, c->codec_id, need)) return kNotWhole;
   AVFrame* decoded = m_decodedAudio.get();
   if (!decoded) return AVERROR(ENOMEM);
   int got = 0;
@@ -237,19 +239,19 @@ bool CZeDecoder::audioFrameDataEnough(AVPacket* p, int codecId, int& need) {
   }
 }
 
-void CZeDecoder::restartAudioTiming() {
+void CZeDecoderState::restartAudioTiming() {
   m_lastAudioTimestamp = ZE_NOPTS_VALUE;
   AVCodecContext* c = chosenContext(kAudio);
   m_audioBytePosition = c ? ZeSeekBytePosition(bytesPerSecondOf(c), m_seekTime.load()) : 0;
 }
 
 void CZeDecoder::flushAudioContext() {
-  AVCodecContext* c = chosenContext(kAudio);
+  AVCodecContext* c = m_state->chosenContext(kAudio);
   if (c && c->codec_id == AV_CODEC_ID_AC3 && ZeFindBuiltinRoute(kAudio, c->codec_id))
     ZeFlushA52Codec(c);
   else if (c && c->codec_id == AV_CODEC_ID_DTS && ZeFindBuiltinRoute(kAudio, c->codec_id))
     ZeFlushDTSCodec(c);
   else if (c && avcodec_is_open(c))
     avcodec_flush_buffers(c);
-  m_audioFrameQueue.ResetResourceCountWithLock();
+  m_state->m_audioFrameQueue.ResetResourceCountWithLock();
 }

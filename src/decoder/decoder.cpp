@@ -10,6 +10,7 @@
 
 #include "core/log_sink.h"
 #include "core/path_limit.h"
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
 #include "frames/picture_rotation.h"
@@ -33,25 +34,23 @@ void logOpenError(int error) {
 
 }  // namespace
 
-CZeDecoder::CZeDecoder()
-    : m_input(new CZeMediaInput()),
+CZeDecoderState::CZeDecoderState(CZeDecoder& owner)
+    : m_owner(owner),
+      m_input(new CZeMediaInput()),
       m_packetPool(new CZePacketPool()),
       m_videoClock(new ZeVideoClock()),
       m_decodedPicture(av_frame_alloc()),
       m_decodedAudio(av_frame_alloc()) {
+  m_kinds[ZE_STREAM_KIND_VIDEO].frames = &m_videoFrameQueue;
+  m_kinds[ZE_STREAM_KIND_AUDIO].frames = &m_audioFrameQueue;
+  m_kinds[ZE_STREAM_KIND_SUBTITLE].frames = &m_subtitleFrameQueue;
   m_flushPacket = m_packetPool->Acquire();
   if (m_flushPacket)
     m_flushPacket->data = reinterpret_cast<uint8_t*>(const_cast<char*>(kFlushData));
 }
 
-bool CZeDecoder::IsFlushPacket(const AVPacket* p) const {
-  return p && p->data == reinterpret_cast<const uint8_t*>(kFlushData);
-}
-
-CZeDecoder::CZeDecoder(const ZeWChar* path) : CZeDecoder() { m_lastError = InitializeDecoder(path); }
-
-CZeDecoder::~CZeDecoder() {
-  ExitDecodeThread();
+// The decoder stopped the threads and emptied the packet queues before.
+CZeDecoderState::~CZeDecoderState() {
   {
     CZeAutoLock lock(m_packetLock);
     m_input->Close();
@@ -62,11 +61,29 @@ CZeDecoder::~CZeDecoder() {
     m_packetPool->Release(m_flushPacket);
     m_flushPacket = nullptr;
   }
-  ClearPacketQueue();
-  for (AVPacket*& pending : m_pendingPackets) {
-    ReleasePacket(pending);
-    pending = nullptr;
+  for (ZeDecoderKindState& kind : m_kinds) {
+    ReleasePacket(kind.pending);
+    kind.pending = nullptr;
   }
+}
+
+bool CZeDecoderState::IsFlushPacket(const AVPacket* p) const {
+  return p && p->data == reinterpret_cast<const uint8_t*>(kFlushData);
+}
+
+CZeDecoder::CZeDecoder() : m_state(new CZeDecoderState(*this)) {}
+
+CZeDecoder::CZeDecoder(const ZeWChar* path) : CZeDecoder() {
+  m_state->m_lastError = InitializeDecoder(path);
+}
+
+CZeDecoder::~CZeDecoder() {
+  ExitDecodeThread();
+  ClearPacketQueue();
+}
+
+unsigned int CZeDecoder::getLastError() const {
+  return static_cast<unsigned int>(m_state->m_lastError);
 }
 
 int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
@@ -77,17 +94,17 @@ int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
                bytes.size());
     return -1;
   }
-  m_filePath = path;
+  m_state->m_filePath = path;
   // A decoder opened before gives its decoders back before its contexts go.
-  closeAllDecoders();
-  if (!openInput(bytes.c_str())) return -1;
+  m_state->closeAllDecoders();
+  if (!m_state->openInput(bytes.c_str())) return -1;
 
-  AVFormatContext* format = m_input->Format();
+  AVFormatContext* format = m_state->m_input->Format();
   format->flags |= AVFMT_FLAG_GENPTS;
   int result;
   {
     ZeCodecLibLock lock;
-    result = m_input->FindStreamInfo();
+    result = m_state->m_input->FindStreamInfo();
   }
   if (result < 0) {
     LogMessage(ZE_LOG_ERROR, "failed to find stream info, Error: %d", result);
@@ -96,18 +113,18 @@ int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
   // Probing may have read to the end of a short file; reading starts afresh.
   if (format->pb) format->pb->eof_reached = 0;
 
-  for (ZeChosenStream& chosen : m_streams) {
+  for (ZeDecoderKindState& chosen : m_state->m_kinds) {
     chosen.fileIndex = -1;
     chosen.count = 0;
     chosen.codec = nullptr;
   }
-  m_unknownStreamCount = 0;
+  m_state->m_unknownStreamCount = 0;
   av_dump_format(format, 0, bytes.c_str(), 0);
-  chooseStreamsBackwards();
+  m_state->chooseStreamsBackwards();
   return IsvalidateMediaFile() ? 0 : -1;
 }
 
-bool CZeDecoder::openInput(const char* pathBytes) {
+bool CZeDecoderState::openInput(const char* pathBytes) {
   int result = m_input->Open(pathBytes);
   if (result < 0) {
     logOpenError(result);
@@ -116,7 +133,7 @@ bool CZeDecoder::openInput(const char* pathBytes) {
   return true;
 }
 
-void CZeDecoder::chooseStreamsBackwards() {
+void CZeDecoderState::chooseStreamsBackwards() {
   for (int f = m_input->StreamCount() - 1; f >= 0; --f) {
     int type = m_input->Stream(f)->codecpar->codec_type;
     ZeStreamKind kind = ZeStreamKindOf(type);
@@ -126,7 +143,7 @@ void CZeDecoder::chooseStreamsBackwards() {
       setDiscardAll(f, true);
       continue;
     }
-    ZeChosenStream& chosen = m_streams[kind];
+    ZeDecoderKindState& chosen = m_kinds[kind];
     ++chosen.count;
     // Subtitles start unchosen, and their packets are still read.
     if (kind == ZE_STREAM_KIND_SUBTITLE) continue;
@@ -137,15 +154,15 @@ void CZeDecoder::chooseStreamsBackwards() {
   }
 }
 
-void CZeDecoder::setDiscardAll(int fileIndex, bool discardAll) {
+void CZeDecoderState::setDiscardAll(int fileIndex, bool discardAll) {
   AVStream* stream = m_input->Stream(fileIndex);
   if (stream) stream->discard = discardAll ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
 }
 
 int CZeDecoder::ConvertStreamIndexToFileIndex(int n, int kind) {
   int seen = 0;
-  for (int f = 0; f < m_input->StreamCount(); ++f) {
-    if (m_input->Stream(f)->codecpar->codec_type != kind) continue;
+  for (int f = 0; f < m_state->m_input->StreamCount(); ++f) {
+    if (m_state->m_input->Stream(f)->codecpar->codec_type != kind) continue;
     if (seen == n) return f;
     ++seen;
   }
@@ -153,35 +170,39 @@ int CZeDecoder::ConvertStreamIndexToFileIndex(int n, int kind) {
 }
 
 int CZeDecoder::ConvertFileIndexToStreamIndex(int f, int kind) {
-  if (f < 0 || f >= m_input->StreamCount()) return -1;
+  if (f < 0 || f >= m_state->m_input->StreamCount()) return -1;
   int seen = 0;
   for (int i = 0; i <= f; ++i)
-    if (m_input->Stream(i)->codecpar->codec_type == kind) ++seen;
+    if (m_state->m_input->Stream(i)->codecpar->codec_type == kind) ++seen;
   return seen - 1;
 }
 
 AVCodecContext* CZeDecoder::GetStreamCodecContext(int f, void* /*streamData*/) {
-  return m_input->Context(f);
+  return m_state->m_input->Context(f);
 }
 
-AVCodecContext* CZeDecoder::chosenContext(ZeStreamKind kind) {
-  return GetStreamCodecContext(m_streams[kind].fileIndex, reinterpret_cast<void*>(-1));
+AVCodecContext* CZeDecoderState::chosenContext(ZeStreamKind kind) {
+  return m_owner.GetStreamCodecContext(m_kinds[kind].fileIndex, reinterpret_cast<void*>(-1));
 }
 
 long long CZeDecoder::GetStreamStartTime(int f) {
-  AVStream* stream = m_input->Stream(f);
+  AVStream* stream = m_state->m_input->Stream(f);
   return stream ? stream->start_time : ZE_NOPTS_VALUE;
 }
 
-int CZeDecoder::GetVideoStreamCount() { return m_streams[ZE_STREAM_KIND_VIDEO].count; }
-int CZeDecoder::GetAudioStreamCount() { return m_streams[ZE_STREAM_KIND_AUDIO].count; }
-int CZeDecoder::GetSubtitleStreamCount() { return m_streams[ZE_STREAM_KIND_SUBTITLE].count; }
-int CZeDecoder::GetUnknownStreamCount() { return m_unknownStreamCount; }
+int CZeDecoder::GetVideoStreamCount() { return m_state->m_kinds[ZE_STREAM_KIND_VIDEO].count; }
+int CZeDecoder::GetAudioStreamCount() { return m_state->m_kinds[ZE_STREAM_KIND_AUDIO].count; }
+int CZeDecoder::GetSubtitleStreamCount() { return m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].count; }
+int CZeDecoder::GetUnknownStreamCount() { return m_state->m_unknownStreamCount; }
 
-int CZeDecoder::GetVideoStreamFileIndex() { return m_streams[ZE_STREAM_KIND_VIDEO].fileIndex; }
-int CZeDecoder::GetAudioStreamFileIndex() { return m_streams[ZE_STREAM_KIND_AUDIO].fileIndex; }
+int CZeDecoder::GetVideoStreamFileIndex() {
+  return m_state->m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex;
+}
+int CZeDecoder::GetAudioStreamFileIndex() {
+  return m_state->m_kinds[ZE_STREAM_KIND_AUDIO].fileIndex;
+}
 int CZeDecoder::GetSubtitleStreamFileIndex() {
-  return m_streams[ZE_STREAM_KIND_SUBTITLE].fileIndex;
+  return m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].fileIndex;
 }
 
 int CZeDecoder::GetVideoStreamIndex() {
@@ -203,16 +224,16 @@ bool CZeDecoder::IsvalidateMediaFile() {
 bool CZeDecoder::IsDVD() { return false; }
 
 
-void CZeDecoder::closeAllDecoders() {
+void CZeDecoderState::closeAllDecoders() {
   ZeCodecLibLock lock;
   for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) closeStreamDecoder(static_cast<ZeStreamKind>(k));
 }
 
 bool CZeDecoder::Seek(long long t) {
-  AVFormatContext* format = m_input->Format();
+  AVFormatContext* format = m_state->m_input->Format();
   if (!format) return false;
   // Decoded times count from the time origin; the file's own from its zero.
-  long long origin = timeOrigin();
+  long long origin = m_state->timeOrigin();
   if (origin != ZE_NOPTS_VALUE) t += origin;
   // Microseconds, FFmpeg's default-stream time unit. The key frame at or
   // before t: the host decodes forward to t from there, and inside the last

@@ -3,6 +3,7 @@
 
 #include "core/legacy_ids.h"
 #include "decoder/codec_time_base.h"
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/wide_text_writer.h"
 
@@ -29,11 +30,11 @@ const char* sampleFormatLine(AVSampleFormat format) {
 const ZeWChar* CZeDecoder::getDecoderDescri() {
   CZeWideTextWriter writer(t_description, 1024);
 
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) {
     writer.Append("\t\tNo Video Stream Exist.");
   } else {
-    const AVCodec* codec = m_streams[ZE_STREAM_KIND_VIDEO].codec;
+    const AVCodec* codec = m_state->m_kinds[ZE_STREAM_KIND_VIDEO].codec;
     writer.Append("\t\tVideo Codec: ");
     if (codec) {
       writer.AppendCut(codec->long_name, 32);
@@ -45,7 +46,7 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     writer.Append("\tVideo Display Resolution: %dx%d\n", GetVideoDisplayWidth(), GetVideoCodecHeight());
     writer.Append("\tVideo Bitrate: %dbps\n", static_cast<int>(c->bit_rate));
     ZeCodecTimeBase tb;
-    videoCodecTimeBase(&tb);
+    m_state->videoCodecTimeBase(&tb);
     // A stream without a frame rate has no time base to invert.
     double rate = tb.num > 0 ? 1.0 / (static_cast<double>(tb.num) / tb.den) : 0.0;
     writer.Append("\tVideo Frame Rate: %0.2f\n", rate);
@@ -53,12 +54,12 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
   }
 
   {
-    CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-    AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+    CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+    AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
     if (!a) {
       writer.Append("\tNo Audio Stream Exist.");
     } else {
-      const AVCodec* codec = m_streams[ZE_STREAM_KIND_AUDIO].codec;
+      const AVCodec* codec = m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codec;
       writer.Append("\tAudio Codec: ");
       writer.Append("%s\n", codec ? codec->long_name : "Unknown");
       writer.Append("\tAudio Sample rate: %d\n", a->sample_rate);
@@ -68,14 +69,14 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     }
   }
 
-  ZeChosenStream& subtitle = m_streams[ZE_STREAM_KIND_SUBTITLE];
+  ZeDecoderKindState& subtitle = m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE];
   CZeAutoLock lock(subtitle.codecLock);
-  if (!chosenContext(ZE_STREAM_KIND_SUBTITLE)) {
+  if (!m_state->chosenContext(ZE_STREAM_KIND_SUBTITLE)) {
     writer.Append("\tNo Subp Stream Exist.");
   } else if (subtitle.codec) {
     writer.Append("\tSubp Codec: %s\n", subtitle.codec->long_name);
   } else {
-    const std::string& name = m_input->CodecName(subtitle.fileIndex);
+    const std::string& name = m_state->m_input->CodecName(subtitle.fileIndex);
     writer.Append("\tSubp Codec: ");
     if (name.empty())
       writer.Append("Unknown\n");

@@ -3,6 +3,7 @@
 #include "decoder/decoder_threads.h"
 
 #include "core/log_sink.h"
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 
 #include <chrono>
@@ -26,44 +27,36 @@ const int kHostWaitMs = 100;
 const int kHostWakeBatch = 4;
 
 template <class TThread>
-bool startKindThread(CZeDecoder* decoder, TThread*& thread, std::atomic<bool>& exitFlag) {
-  if (!thread) {
-    exitFlag = false;
-    thread = new (std::nothrow) TThread(decoder);
-    if (!thread) return true;
-    thread->startThread(nullptr, 0, 0);
-  } else if (!thread->GetThreadHandle()) {
-    exitFlag = false;
-    thread->startThread(nullptr, 0, 0);
+bool startKindThread(CZeDecoder* decoder, ZeDecoderKindState& kind) {
+  if (!kind.thread) {
+    kind.exit = false;
+    kind.thread.reset(new (std::nothrow) TThread(decoder));
+    if (!kind.thread) return true;
+    kind.thread->startThread(nullptr, 0, 0);
+  } else if (!kind.thread->GetThreadHandle()) {
+    kind.exit = false;
+    kind.thread->startThread(nullptr, 0, 0);
   }
   return true;
 }
 
 }  // namespace
 
-bool CZeDecoder::streamChosen(ZeStreamKind kind) {
+bool CZeDecoderState::streamChosen(ZeStreamKind kind) {
   switch (kind) {
-    case ZE_STREAM_KIND_VIDEO: return VideoStreamValidate();
-    case ZE_STREAM_KIND_AUDIO: return AudioStreamValidate();
-    default: return SubtitleStreamValidate();
-  }
-}
-
-CZeCriticalQueue& CZeDecoder::frameQueue(ZeStreamKind kind) {
-  switch (kind) {
-    case ZE_STREAM_KIND_VIDEO: return m_videoFrameQueue;
-    case ZE_STREAM_KIND_AUDIO: return m_audioFrameQueue;
-    default: return m_subtitleFrameQueue;
+    case ZE_STREAM_KIND_VIDEO: return m_owner.VideoStreamValidate();
+    case ZE_STREAM_KIND_AUDIO: return m_owner.AudioStreamValidate();
+    default: return m_owner.SubtitleStreamValidate();
   }
 }
 
 bool CZeDecoder::StartVideoDecoder() {
   if (!VideoStreamValidate()) {
-    m_endFlags[ZE_STREAM_KIND_VIDEO] = true;
+    m_state->m_kinds[ZE_STREAM_KIND_VIDEO].ended = true;
     return true;
   }
   if (!GetThreadHandle()) {
-    m_exitFlags[ZE_STREAM_KIND_VIDEO] = false;
+    m_state->m_kinds[ZE_STREAM_KIND_VIDEO].exit = false;
     startThread(nullptr, 0, 0);
   }
   return true;
@@ -71,18 +64,18 @@ bool CZeDecoder::StartVideoDecoder() {
 
 bool CZeDecoder::StartAudioDecoder() {
   if (!AudioStreamValidate()) {
-    m_endFlags[ZE_STREAM_KIND_AUDIO] = true;
+    m_state->m_kinds[ZE_STREAM_KIND_AUDIO].ended = true;
     return true;
   }
-  return startKindThread(this, m_audioThread, m_exitFlags[ZE_STREAM_KIND_AUDIO]);
+  return startKindThread<CZeAudioThread>(this, m_state->m_kinds[ZE_STREAM_KIND_AUDIO]);
 }
 
 bool CZeDecoder::StartSubpDecoder() {
   if (!SubtitleStreamValidate()) {
-    m_endFlags[ZE_STREAM_KIND_SUBTITLE] = true;
+    m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].ended = true;
     return true;
   }
-  return startKindThread(this, m_subtitleThread, m_exitFlags[ZE_STREAM_KIND_SUBTITLE]);
+  return startKindThread<CZeSubtitleThread>(this, m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE]);
 }
 
 bool CZeDecoder::StartDecoder() {
@@ -94,51 +87,48 @@ bool CZeDecoder::StartDecoder() {
 
 // Wakes the kind's thread wherever it waits: on its wake event, on the
 // packet-arrival event, or for a free slot.
-void CZeDecoder::stopKindThread(ZeStreamKind kind) {
-  m_exitFlags[kind] = true;
-  m_wakeEvents[kind].Set();
-  m_frameReadyEvents[kind].Set();
+void CZeDecoderState::stopKindThread(ZeStreamKind kind) {
+  m_kinds[kind].exit = true;
+  m_kinds[kind].wake.Set();
+  m_kinds[kind].frameReady.Set();
   m_packetArrivalEvent.Set();
   frameQueue(kind).ResetResourceCountWithLock();
 }
 
-void CZeDecoder::StopSubpDecoder() {
+void CZeDecoderState::StopSubpDecoder() {
   stopKindThread(ZE_STREAM_KIND_SUBTITLE);
-  delete m_subtitleThread;
-  m_subtitleThread = nullptr;
+  m_kinds[ZE_STREAM_KIND_SUBTITLE].thread.reset();
 }
 
 void CZeDecoder::ExitDecodeThread() {
-  for (std::atomic<bool>& exitFlag : m_exitFlags) exitFlag = true;
-  stopKindThread(ZE_STREAM_KIND_AUDIO);
-  stopKindThread(ZE_STREAM_KIND_SUBTITLE);
-  stopKindThread(ZE_STREAM_KIND_VIDEO);
+  for (ZeDecoderKindState& kind : m_state->m_kinds) kind.exit = true;
+  m_state->stopKindThread(ZE_STREAM_KIND_AUDIO);
+  m_state->stopKindThread(ZE_STREAM_KIND_SUBTITLE);
+  m_state->stopKindThread(ZE_STREAM_KIND_VIDEO);
   WaitForThreadExit();
-  delete m_audioThread;
-  m_audioThread = nullptr;
-  delete m_subtitleThread;
-  m_subtitleThread = nullptr;
-  closeAllDecoders();
+  m_state->m_kinds[ZE_STREAM_KIND_AUDIO].thread.reset();
+  m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].thread.reset();
+  m_state->closeAllDecoders();
 }
 
-void CZeDecoder::Execute(void* /*arg*/) { runDecodeLoop(ZE_STREAM_KIND_VIDEO); }
+void CZeDecoder::Execute(void* /*arg*/) { m_state->runDecodeLoop(ZE_STREAM_KIND_VIDEO); }
 
 int CZeDecoder::AudioExcute(void* /*arg*/) {
-  runDecodeLoop(ZE_STREAM_KIND_AUDIO);
+  m_state->runDecodeLoop(ZE_STREAM_KIND_AUDIO);
   return 0;
 }
 
 int CZeDecoder::SubtitleExcute(void* /*arg*/) {
-  runDecodeLoop(ZE_STREAM_KIND_SUBTITLE);
+  m_state->runDecodeLoop(ZE_STREAM_KIND_SUBTITLE);
   return 0;
 }
 
-void CZeDecoder::runDecodeLoop(ZeStreamKind kind) {
+void CZeDecoderState::runDecodeLoop(ZeStreamKind kind) {
   // Everything the thread logs is about this decoder's file.
   CZeLogSourceScope source(m_input->Url());
-  std::atomic<bool>& ended = m_endFlags[kind];
+  std::atomic<bool>& ended = m_kinds[kind].ended;
   ended = false;
-  if (m_exitFlags[kind]) return;
+  if (m_kinds[kind].exit) return;
   for (;;) {
     if (!streamChosen(kind) || ended) {
       ended = true;
@@ -149,30 +139,30 @@ void CZeDecoder::runDecodeLoop(ZeStreamKind kind) {
       if (outcome == ZE_SLOT_ENDED) ended = true;
     }
     if (ended) {
-      m_frameReadyEvents[kind].Set();
-      m_wakeEvents[kind].Wait(ZE_INFINITE);
-      m_wakeEvents[kind].Reset();
+      m_kinds[kind].frameReady.Set();
+      m_kinds[kind].wake.Wait(ZE_INFINITE);
+      m_kinds[kind].wake.Reset();
       ended = false;
     }
-    if (m_exitFlags[kind]) return;
+    if (m_kinds[kind].exit) return;
   }
 }
 
-int CZeDecoder::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
+int CZeDecoderState::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   switch (kind) {
     case ZE_STREAM_KIND_VIDEO: {
-      int r = DecodeVideoFrame(static_cast<CZeVideoFrame*>(slot));
+      int r = m_owner.DecodeVideoFrame(static_cast<CZeVideoFrame*>(slot));
       if (r > 0) LogMessage(ZE_LOG_INFO, "Finish decode video stream");
       return r == 0 ? ZE_SLOT_FILLED : r > 0 ? ZE_SLOT_ENDED : ZE_SLOT_EMPTY;
     }
     case ZE_STREAM_KIND_AUDIO: {
-      int r = DecodeAudioFrame(static_cast<CZeAudioFrame*>(slot));
+      int r = m_owner.DecodeAudioFrame(static_cast<CZeAudioFrame*>(slot));
       if (r > 0)
         LogMessage(ZE_LOG_INFO, "Finish decode audio stream %s", ZeUtf16ToUtf8(m_filePath).c_str());
       return r == 0 ? ZE_SLOT_FILLED : r > 0 ? ZE_SLOT_ENDED : ZE_SLOT_EMPTY;
     }
     default: {
-      int r = DecodeSubtitleFrame(static_cast<CZeSubtitleFrame*>(slot));
+      int r = m_owner.DecodeSubtitleFrame(static_cast<CZeSubtitleFrame*>(slot));
       if (r == 1 || r == 2) LogMessage(ZE_LOG_INFO, "Finish decode Subtitle stream");
       return r == 0 ? ZE_SLOT_FILLED : r == 2 ? ZE_SLOT_ENDED : ZE_SLOT_EMPTY;
     }
@@ -181,9 +171,9 @@ int CZeDecoder::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
 
 // A frame decoded before the seek its thread has not met yet is dropped:
 // the host asked for frames from the new position.
-void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
-  CZeAutoLock lock(m_publishLocks[kind]);
-  if (m_seekPending[kind]) {
+void CZeDecoderState::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
+  CZeAutoLock lock(m_kinds[kind].publishLock);
+  if (m_kinds[kind].seekPending) {
     slot->SignalSemaFailed();
     return;
   }
@@ -196,10 +186,10 @@ void CZeDecoder::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   CZeCriticalQueue& queue = frameQueue(kind);
   if (kind == ZE_STREAM_KIND_SUBTITLE || queue.GetReadyCount() >= kHostWakeBatch ||
       queue.GetFreeCount() == 0)
-    m_frameReadyEvents[kind].Set();
+    m_kinds[kind].frameReady.Set();
 }
 
-void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {
+void CZeDecoderState::makeThumbnail(const CZeVideoFrame& decoded) {
   CZeVideoFrame* thumbnail = new (std::nothrow) CZeVideoFrame();
   if (!thumbnail) return;
   *thumbnail = decoded;
@@ -211,21 +201,20 @@ void CZeDecoder::makeThumbnail(const CZeVideoFrame& decoded) {
   m_thumbnailEvent.Set();
 }
 
-bool CZeDecoder::kindThreadRunning(ZeStreamKind kind) {
-  const CZeThread* thread = this;
-  if (kind == ZE_STREAM_KIND_AUDIO) thread = m_audioThread;
-  if (kind == ZE_STREAM_KIND_SUBTITLE) thread = m_subtitleThread;
+bool CZeDecoderState::kindThreadRunning(ZeStreamKind kind) {
+  // The video thread is the decoder itself.
+  const CZeThread* thread = kind == ZE_STREAM_KIND_VIDEO ? &m_owner : m_kinds[kind].thread.get();
   return thread && thread->GetThreadHandle();
 }
 
-CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs) {
-  if (m_exitFlags[kind] || !streamChosen(kind)) return nullptr;
+CZeSemaObject* CZeDecoderState::nextReadyFrame(ZeStreamKind kind, int timeoutMs) {
+  if (m_kinds[kind].exit || !streamChosen(kind)) return nullptr;
   CZeCriticalQueue& queue = frameQueue(kind);
   // Until the kind's thread runs nothing more will come: a host that has not
   // started the decoder gets what is already queued, or null at once.
   if (timeoutMs == 0 || !kindThreadRunning(kind)) return queue.TryGetReadResource(0);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  CZeEvent& ready = m_frameReadyEvents[kind];
+  CZeEvent& ready = m_kinds[kind].frameReady;
   for (;;) {
     // Reset before looking, so that a frame or an end coming after the look
     // still ends the wait below.
@@ -234,8 +223,8 @@ CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs) {
     // A thread that ended published its last frame before its end flag, so
     // the queue stays empty, unless a seek the thread has not met yet will
     // wake it.
-    if (m_endFlags[kind] && !m_seekPending[kind]) return queue.TryGetReadResource(0);
-    if (m_exitFlags[kind]) return nullptr;
+    if (m_kinds[kind].ended && !m_kinds[kind].seekPending) return queue.TryGetReadResource(0);
+    if (m_kinds[kind].exit) return nullptr;
     // The thread wakes a waiting host for a batch of frames: a host that
     // missed a wake still looks again after a short while.
     int waitMs = kHostWaitMs;
@@ -251,9 +240,9 @@ CZeSemaObject* CZeDecoder::nextReadyFrame(ZeStreamKind kind, int timeoutMs) {
   }
 }
 
-bool CZeDecoder::kindFinished(ZeStreamKind kind) {
-  if (m_exitFlags[kind] || !streamChosen(kind)) return true;
-  return m_endFlags[kind] && !m_seekPending[kind] && frameQueue(kind).GetReadyCount() == 0;
+bool CZeDecoderState::kindFinished(ZeStreamKind kind) {
+  if (m_kinds[kind].exit || !streamChosen(kind)) return true;
+  return m_kinds[kind].ended && !m_kinds[kind].seekPending && frameQueue(kind).GetReadyCount() == 0;
 }
 
 CZeVideoFrame* CZeDecoder::GetNextVideoFrame() { return WaitNextVideoFrame(ZE_INFINITE); }
@@ -262,23 +251,24 @@ CZeAudioFrame* CZeDecoder::GetNextAudioFrame() { return WaitNextAudioFrame(ZE_IN
 CZeSubtitleFrame* CZeDecoder::GetNextSubtitleFrame() {
   // Subtitles come seldom: the getter looks for a moment and never waits
   // for the next one.
-  if (m_exitFlags[ZE_STREAM_KIND_SUBTITLE] || !SubtitleStreamValidate()) return nullptr;
-  int lookMs = kindThreadRunning(ZE_STREAM_KIND_SUBTITLE) ? 1 : 0;
-  return static_cast<CZeSubtitleFrame*>(m_subtitleFrameQueue.TryGetReadResource(lookMs));
+  if (m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].exit || !SubtitleStreamValidate()) return nullptr;
+  int lookMs = m_state->kindThreadRunning(ZE_STREAM_KIND_SUBTITLE) ? 1 : 0;
+  return static_cast<CZeSubtitleFrame*>(m_state->m_subtitleFrameQueue.TryGetReadResource(lookMs));
 }
 
 CZeVideoFrame* CZeDecoder::WaitNextVideoFrame(int timeoutMs) {
-  return static_cast<CZeVideoFrame*>(nextReadyFrame(ZE_STREAM_KIND_VIDEO, timeoutMs));
+  return static_cast<CZeVideoFrame*>(m_state->nextReadyFrame(ZE_STREAM_KIND_VIDEO, timeoutMs));
 }
 
 CZeAudioFrame* CZeDecoder::WaitNextAudioFrame(int timeoutMs) {
-  return static_cast<CZeAudioFrame*>(nextReadyFrame(ZE_STREAM_KIND_AUDIO, timeoutMs));
+  return static_cast<CZeAudioFrame*>(m_state->nextReadyFrame(ZE_STREAM_KIND_AUDIO, timeoutMs));
 }
 
 CZeSubtitleFrame* CZeDecoder::WaitNextSubtitleFrame(int timeoutMs) {
-  return static_cast<CZeSubtitleFrame*>(nextReadyFrame(ZE_STREAM_KIND_SUBTITLE, timeoutMs));
+  CZeSemaObject* frame = m_state->nextReadyFrame(ZE_STREAM_KIND_SUBTITLE, timeoutMs);
+  return static_cast<CZeSubtitleFrame*>(frame);
 }
 
-bool CZeDecoder::IsVideoFinished() { return kindFinished(ZE_STREAM_KIND_VIDEO); }
-bool CZeDecoder::IsAudioFinished() { return kindFinished(ZE_STREAM_KIND_AUDIO); }
-bool CZeDecoder::IsSubtitleFinished() { return kindFinished(ZE_STREAM_KIND_SUBTITLE); }
+bool CZeDecoder::IsVideoFinished() { return m_state->kindFinished(ZE_STREAM_KIND_VIDEO); }
+bool CZeDecoder::IsAudioFinished() { return m_state->kindFinished(ZE_STREAM_KIND_AUDIO); }
+bool CZeDecoder::IsSubtitleFinished() { return m_state->kindFinished(ZE_STREAM_KIND_SUBTITLE); }

@@ -10,6 +10,7 @@
 
 #include "core/legacy_ids.h"
 #include "decoder/codec_time_base.h"
+#include "decoder/decoder_state.h"
 #include "decoder/display_rotation.h"
 #include "decoder/media_input.h"
 #include "decoder/time_origin.h"
@@ -51,80 +52,83 @@ int displayWidth(const AVCodecContext* c, int turn) {
 
 // --- time bases ---
 
-double CZeDecoder::streamTimebase(ZeStreamKind kind) {
-  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+double CZeDecoderState::streamTimebase(ZeStreamKind kind) {
+  AVStream* stream = m_input->Stream(m_kinds[kind].fileIndex);
   return stream ? ZeRationalToDouble(stream->time_base) : 0.0;
 }
 
-long long CZeDecoder::streamTimeStamp(ZeStreamKind kind, long long t) {
-  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+long long CZeDecoderState::streamTimeStamp(ZeStreamKind kind, long long t) {
+  AVStream* stream = m_input->Stream(m_kinds[kind].fileIndex);
   return stream ? ZeTicksTo100ns(t, stream->time_base) : t;
 }
 
-long long CZeDecoder::timeOrigin() {
-  return ZeTimeOrigin(m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex),
-                      m_input->Stream(m_streams[ZE_STREAM_KIND_AUDIO].fileIndex),
-                      m_input->Stream(m_streams[ZE_STREAM_KIND_SUBTITLE].fileIndex));
+long long CZeDecoderState::timeOrigin() {
+  return ZeTimeOrigin(m_input->Stream(m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex),
+                      m_input->Stream(m_kinds[ZE_STREAM_KIND_AUDIO].fileIndex),
+                      m_input->Stream(m_kinds[ZE_STREAM_KIND_SUBTITLE].fileIndex));
 }
 
-long long CZeDecoder::sinceTimeOrigin(ZeStreamKind kind, long long ticks) {
+long long CZeDecoderState::sinceTimeOrigin(ZeStreamKind kind, long long ticks) {
   long long t = streamTimeStamp(kind, ticks);
   long long origin = timeOrigin();
   return origin == ZE_NOPTS_VALUE ? t : t - origin;
 }
 
-double CZeDecoder::GetVideoTimebase() { return streamTimebase(ZE_STREAM_KIND_VIDEO); }
-double CZeDecoder::GetAudioTimebase() { return streamTimebase(ZE_STREAM_KIND_AUDIO); }
-double CZeDecoder::GetSubtitleTimebase() { return streamTimebase(ZE_STREAM_KIND_SUBTITLE); }
+double CZeDecoder::GetVideoTimebase() { return m_state->streamTimebase(ZE_STREAM_KIND_VIDEO); }
+double CZeDecoder::GetAudioTimebase() { return m_state->streamTimebase(ZE_STREAM_KIND_AUDIO); }
+double CZeDecoder::GetSubtitleTimebase() {
+  return m_state->streamTimebase(ZE_STREAM_KIND_SUBTITLE);
+}
 long long CZeDecoder::GetVideoTimeStamp(long long t) {
-  return streamTimeStamp(ZE_STREAM_KIND_VIDEO, t);
+  return m_state->streamTimeStamp(ZE_STREAM_KIND_VIDEO, t);
 }
 long long CZeDecoder::GetAudioTimeStamp(long long t) {
-  return streamTimeStamp(ZE_STREAM_KIND_AUDIO, t);
+  return m_state->streamTimeStamp(ZE_STREAM_KIND_AUDIO, t);
 }
 long long CZeDecoder::GetSubtitleTimeStamp(long long t) {
-  return streamTimeStamp(ZE_STREAM_KIND_SUBTITLE, t);
+  return m_state->streamTimeStamp(ZE_STREAM_KIND_SUBTITLE, t);
 }
 
 // --- video ---
 
 const ZeWChar* CZeDecoder::GetVideoCodecName() {
-  if (!chosenContext(ZE_STREAM_KIND_VIDEO)) return nullptr;
+  if (!m_state->chosenContext(ZE_STREAM_KIND_VIDEO)) return nullptr;
   CZeWideTextWriter writer(t_videoCodecName, 32);
-  writer.AppendCut(m_input->CodecName(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex).c_str(), 31);
+  int f = m_state->m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex;
+  writer.AppendCut(m_state->m_input->CodecName(f).c_str(), 31);
   return t_videoCodecName;
 }
 
-int CZeDecoder::videoUprightTurn() {
-  int turn = ZeDisplayRotationDegrees(m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex));
+int CZeDecoderState::videoUprightTurn() {
+  int turn = ZeDisplayRotationDegrees(m_input->Stream(m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex));
   // Pictures are turned by quarter turns only; other angles show as stored.
   return turn == 90 || turn == 180 || turn == 270 ? turn : 0;
 }
 
 // Sizes are those of the pictures delivered: upright.
 int CZeDecoder::GetVideoCodecWidth() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) return 0;
-  return isQuarterTurn(videoUprightTurn()) ? c->height : c->width;
+  return isQuarterTurn(m_state->videoUprightTurn()) ? c->height : c->width;
 }
 
 int CZeDecoder::GetVideoCodecHeight() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) return 0;
-  return isQuarterTurn(videoUprightTurn()) ? c->width : c->height;
+  return isQuarterTurn(m_state->videoUprightTurn()) ? c->width : c->height;
 }
 
 int CZeDecoder::GetVideoDisplayWidth() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
-  return c ? displayWidth(c, videoUprightTurn()) : 0;
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
+  return c ? displayWidth(c, m_state->videoUprightTurn()) : 0;
 }
 
 int CZeDecoder::GetVideoDisplayHeight() { return GetVideoCodecHeight(); }
 
-bool CZeDecoder::videoCodecTimeBase(ZeCodecTimeBase* tb) {
+bool CZeDecoderState::videoCodecTimeBase(ZeCodecTimeBase* tb) {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) return false;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
+  AVStream* stream = m_input->Stream(m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex);
   *tb = ZeGetCodecTimeBase(m_input->Format(), stream, c);
   return true;
 }
@@ -132,19 +136,19 @@ bool CZeDecoder::videoCodecTimeBase(ZeCodecTimeBase* tb) {
 bool CZeDecoder::IsinterlaceEncoded() {
   // H.264 counts two ticks a frame whether it is interlaced or not: the
   // stream's field order decides where it states one.
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (c && c->field_order == AV_FIELD_PROGRESSIVE) return false;
   if (c && c->field_order != AV_FIELD_UNKNOWN) return true;
   ZeCodecTimeBase tb;
-  return videoCodecTimeBase(&tb) && tb.ticksPerFrame == 2;
+  return m_state->videoCodecTimeBase(&tb) && tb.ticksPerFrame == 2;
 }
 
 double CZeDecoder::GetVideoFrameRate() {
   ZeCodecTimeBase tb;
-  if (!videoCodecTimeBase(&tb)) return 0.0;
+  if (!m_state->videoCodecTimeBase(&tb)) return 0.0;
   double r = ZeCodecFrameRate(tb);
   if (r >= 1.0 && r <= 200.0) return r;
-  AVStream* stream = m_input->Stream(m_streams[ZE_STREAM_KIND_VIDEO].fileIndex);
+  AVStream* stream = m_state->m_input->Stream(m_state->m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex);
   r = ZeRationalToDouble(stream->r_frame_rate);
   if (r >= 1.0 && r <= 200.0) return r;
   return ZeRationalToDouble(stream->avg_frame_rate);
@@ -152,28 +156,28 @@ double CZeDecoder::GetVideoFrameRate() {
 
 long long CZeDecoder::GetVideoFrameDuration() {
   ZeCodecTimeBase tb;
-  return videoCodecTimeBase(&tb) ? ZeCodecFrameDuration(tb) : 0;
+  return m_state->videoCodecTimeBase(&tb) ? ZeCodecFrameDuration(tb) : 0;
 }
 
 int CZeDecoder::GetVideoFrameDen() {
   ZeCodecTimeBase tb;
-  if (!videoCodecTimeBase(&tb)) return 0;
+  if (!m_state->videoCodecTimeBase(&tb)) return 0;
   return tb.ticksPerFrame == 2 ? tb.den / 2 : tb.den;
 }
 
 int CZeDecoder::GetVideoFrameNum() {
   ZeCodecTimeBase tb;
-  return videoCodecTimeBase(&tb) ? tb.num : 0;
+  return m_state->videoCodecTimeBase(&tb) ? tb.num : 0;
 }
 
 int CZeDecoder::GetVideoBitrate() {
-  AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (!c) return 0;
-  return static_cast<int>(c->bit_rate != 0 ? c->bit_rate : m_input->Format()->bit_rate);
+  return static_cast<int>(c->bit_rate != 0 ? c->bit_rate : m_state->m_input->Format()->bit_rate);
 }
 
-long long CZeDecoder::streamLength(ZeStreamKind kind) {
-  AVStream* stream = m_input->Stream(m_streams[kind].fileIndex);
+long long CZeDecoderState::streamLength(ZeStreamKind kind) {
+  AVStream* stream = m_input->Stream(m_kinds[kind].fileIndex);
   if (!stream) return 0;
   double timeBase = ZeRationalToDouble(stream->time_base);
   if (stream->duration != AV_NOPTS_VALUE) {
@@ -188,91 +192,91 @@ long long CZeDecoder::streamLength(ZeStreamKind kind) {
   return truncateToInt64(microseconds * kMicrosecondFactor * 10000000.0);
 }
 
-long long CZeDecoder::GetVideoLength() { return streamLength(ZE_STREAM_KIND_VIDEO); }
+long long CZeDecoder::GetVideoLength() { return m_state->streamLength(ZE_STREAM_KIND_VIDEO); }
 
 // --- audio (read under the audio codec lock: a switch or decode may be
 // changing the context) ---
 
 const ZeWChar* CZeDecoder::GetAudioCodecName() {
-  ZeChosenStream& audio = m_streams[ZE_STREAM_KIND_AUDIO];
+  ZeDecoderKindState& audio = m_state->m_kinds[ZE_STREAM_KIND_AUDIO];
   CZeAutoLock lock(audio.codecLock);
-  if (!chosenContext(ZE_STREAM_KIND_AUDIO)) return nullptr;
+  if (!m_state->chosenContext(ZE_STREAM_KIND_AUDIO)) return nullptr;
   CZeWideTextWriter writer(t_audioCodecName, ZE_MAX_PATH);
   if (audio.codec)
     writer.AppendCut(audio.codec->long_name, ZE_MAX_PATH);
   else
-    writer.AppendCut(m_input->CodecName(audio.fileIndex).c_str(), ZE_MAX_PATH);
+    writer.AppendCut(m_state->m_input->CodecName(audio.fileIndex).c_str(), ZE_MAX_PATH);
   return t_audioCodecName;
 }
 
 int CZeDecoder::GetAudioSampleRate() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
   return a ? a->sample_rate : 0;
 }
 
 int CZeDecoder::GetAudioSampleChannel() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
   return a ? a->ch_layout.nb_channels : 0;
 }
 
 ZeSampleFormat CZeDecoder::GetAudioSampleFormat() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
   return a ? ZeFromAVSampleFormat(a->sample_fmt) : ZE_SAMPLE_FMT_NONE;
 }
 
 int CZeDecoder::GetAudioBitrate() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
   if (!a) return 0;
-  return static_cast<int>(a->bit_rate != 0 ? a->bit_rate : m_input->Format()->bit_rate);
+  return static_cast<int>(a->bit_rate != 0 ? a->bit_rate : m_state->m_input->Format()->bit_rate);
 }
 
 int CZeDecoder::GetAudioBytesPerSec() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  AVCodecContext* a = chosenContext(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  AVCodecContext* a = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
   if (!a) return 0;
   return av_get_bytes_per_sample(a->sample_fmt) * a->ch_layout.nb_channels * a->sample_rate;
 }
 
 long long CZeDecoder::GetAudioLength() {
-  CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-  return streamLength(ZE_STREAM_KIND_AUDIO);
+  CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+  return m_state->streamLength(ZE_STREAM_KIND_AUDIO);
 }
 
 // --- subtitle ---
 
 const ZeWChar* CZeDecoder::GetSubtitleCodecName() {
-  ZeChosenStream& subtitle = m_streams[ZE_STREAM_KIND_SUBTITLE];
+  ZeDecoderKindState& subtitle = m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE];
   CZeAutoLock lock(subtitle.codecLock);
   CZeWideTextWriter writer(t_subtitleCodecName, 128);
-  if (!chosenContext(ZE_STREAM_KIND_SUBTITLE)) return t_subtitleCodecName;
+  if (!m_state->chosenContext(ZE_STREAM_KIND_SUBTITLE)) return t_subtitleCodecName;
   if (subtitle.codec)
     writer.AppendCut(subtitle.codec->long_name, 128);
   else
-    writer.AppendCut(m_input->CodecName(subtitle.fileIndex).c_str(), 128);
+    writer.AppendCut(m_state->m_input->CodecName(subtitle.fileIndex).c_str(), 128);
   return t_subtitleCodecName;
 }
 
 // --- file ---
 
-const ZeWChar* CZeDecoder::GetFilePath() { return m_filePath.c_str(); }
+const ZeWChar* CZeDecoder::GetFilePath() { return m_state->m_filePath.c_str(); }
 
 const ZeWChar* CZeDecoder::GetFileName() {
-  size_t end = m_filePath.size();
+  size_t end = m_state->m_filePath.size();
   auto isSeparator = [](ZeWChar ch) { return ch == u'/' || ch == u'\\'; };
   // A trailing separator names the folder before it.
-  if (end > 0 && isSeparator(m_filePath[end - 1])) --end;
+  if (end > 0 && isSeparator(m_state->m_filePath[end - 1])) --end;
   size_t start = end;
-  while (start > 0 && !isSeparator(m_filePath[start - 1])) --start;
-  m_fileName = m_filePath.substr(start, end - start);
-  return m_fileName.c_str();
+  while (start > 0 && !isSeparator(m_state->m_filePath[start - 1])) --start;
+  m_state->m_fileName = m_state->m_filePath.substr(start, end - start);
+  return m_state->m_fileName.c_str();
 }
 
 long long CZeDecoder::GetFileSize() {
-  AVFormatContext* format = m_input->Format();
+  AVFormatContext* format = m_state->m_input->Format();
   if (!format || !format->pb) return 0;
   int64_t size = avio_size(format->pb);
   return size > 0 ? size : 0;
@@ -283,7 +287,7 @@ long long CZeDecoder::GetFileLength() {
   long long audio = GetAudioLength();
   long long length = video > audio ? video : audio;
   if (length > 0) return length;
-  LogMessage(ZE_LOG_INFO, "Estimate File Length(%s).", ZeUtf16ToUtf8(m_filePath).c_str());
+  LogMessage(ZE_LOG_INFO, "Estimate File Length(%s).", ZeUtf16ToUtf8(m_state->m_filePath).c_str());
   return EstimateFileLength();
 }
 
@@ -291,11 +295,11 @@ long long CZeDecoder::EstimateFileLength() {
   long long size = GetFileSize();
   if (IsDVD()) return size * 80000000 / 6291456;
   long long bitRate = 0;
-  AVCodecContext* video = chosenContext(ZE_STREAM_KIND_VIDEO);
+  AVCodecContext* video = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
   if (video && video->bit_rate > 0) bitRate += video->bit_rate;
   {
-    CZeAutoLock lock(m_streams[ZE_STREAM_KIND_AUDIO].codecLock);
-    AVCodecContext* audio = chosenContext(ZE_STREAM_KIND_AUDIO);
+    CZeAutoLock lock(m_state->m_kinds[ZE_STREAM_KIND_AUDIO].codecLock);
+    AVCodecContext* audio = m_state->chosenContext(ZE_STREAM_KIND_AUDIO);
     if (audio) bitRate += audio->bit_rate > 0 ? audio->bit_rate : 131072;
   }
   // Without any bit rate there is nothing to estimate from.

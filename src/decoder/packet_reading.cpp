@@ -4,44 +4,45 @@
 
 #include <string.h>
 
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/packet_pool.h"
 
-AVPacket* CZeDecoder::AllocPacket() { return m_packetPool->Acquire(); }
+AVPacket* CZeDecoderState::AllocPacket() { return m_packetPool->Acquire(); }
 
-void CZeDecoder::ReleasePacket(AVPacket* p) {
+void CZeDecoderState::ReleasePacket(AVPacket* p) {
   if (!p || IsFlushPacket(p)) return;
   m_packetPool->Release(p);
 }
 
 bool CZeDecoder::GetPacket(AVPacket* p) {
-  AVFormatContext* format = m_input->Format();
+  AVFormatContext* format = m_state->m_input->Format();
   return format && av_read_frame(format, p) >= 0;
 }
 
 int CZeDecoder::ReadPacket() {
-  AVPacket* p = AllocPacket();
+  AVPacket* p = m_state->AllocPacket();
   if (!p) return -1;
-  CZeAutoLock lock(m_packetLock);
+  CZeAutoLock lock(m_state->m_packetLock);
   if (!GetPacket(p)) {
-    m_packetPool->Release(p);
+    m_state->m_packetPool->Release(p);
     return -1;
   }
   for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
-    if (p->stream_index == m_streams[k].fileIndex) {
-      filePacket(static_cast<ZeStreamKind>(k), p);
+    if (p->stream_index == m_state->m_kinds[k].fileIndex) {
+      m_state->filePacket(static_cast<ZeStreamKind>(k), p);
       return k;
     }
   }
-  ReleasePacket(p);
+  m_state->ReleasePacket(p);
   return 3;
 }
 
 // A kind whose frames nobody takes stops taking packets: holding on to them
 // would grow without bound while the other kinds are read. What does not fit
 // is lost to that kind only; the reader reports it as filed all the same.
-void CZeDecoder::filePacket(ZeStreamKind kind, AVPacket* p) {
-  CZePacketQueue& queue = m_packetQueues[kind];
+void CZeDecoderState::filePacket(ZeStreamKind kind, AVPacket* p) {
+  CZePacketQueue& queue = m_kinds[kind].packets;
   if (queue.HasRoomFor(p->size)) {
     queue.Put(p);
     // A spell ends once the kind's thread has taken a good part of its
@@ -50,24 +51,24 @@ void CZeDecoder::filePacket(ZeStreamKind kind, AVPacket* p) {
     // each packet it takes.
     if (queue.Count() <= CZePacketQueue::kMaxPackets / 2 &&
         queue.Bytes() <= CZePacketQueue::kMaxBytes / 2)
-      m_packetsTurnedAway[kind] = false;
+      m_kinds[kind].packetsTurnedAway = false;
     return;
   }
-  if (!m_packetsTurnedAway[kind]) {
+  if (!m_kinds[kind].packetsTurnedAway) {
     static const char* const kNames[] = {"video", "audio", "subtitle"};
     LogMessage(ZE_LOG_WARNING,
                "The %s packet queue is full (%d packets, %lld bytes): its frames are not being "
                "taken, packets are dropped.",
                kNames[kind], queue.Count(), static_cast<long long>(queue.Bytes()));
-    m_packetsTurnedAway[kind] = true;
+    m_kinds[kind].packetsTurnedAway = true;
   }
   ReleasePacket(p);
 }
 
 void CZeDecoder::ClearPacketQueue() {
-  for (CZePacketQueue& queue : m_packetQueues) {
-    while (AVPacket* p = queue.Get()) ReleasePacket(p);
-    queue.Clear();
+  for (ZeDecoderKindState& kind : m_state->m_kinds) {
+    while (AVPacket* p = kind.packets.Get()) m_state->ReleasePacket(p);
+    kind.packets.Clear();
   }
 }
 

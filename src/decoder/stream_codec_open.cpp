@@ -6,6 +6,7 @@
 #include <duvizeziru/core/lifecycle.h>
 
 #include "decoder/builtin_routes.h"
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
 
@@ -45,31 +46,31 @@ void prepareFFmpegContext(ZeStreamKind kind, const AVCodec* codec, AVCodecContex
 }  // namespace
 
 bool CZeDecoder::SetVideoStreamCodecInfo(AVCodecContext* c) {
-  return setStreamCodecInfo(ZE_STREAM_KIND_VIDEO, c);
+  return m_state->setStreamCodecInfo(ZE_STREAM_KIND_VIDEO, c);
 }
 
 bool CZeDecoder::SetAudioStreamCodecInfo(AVCodecContext* c) {
-  return setStreamCodecInfo(ZE_STREAM_KIND_AUDIO, c);
+  return m_state->setStreamCodecInfo(ZE_STREAM_KIND_AUDIO, c);
 }
 
 bool CZeDecoder::SetSubtitleStreamCodecInfo(AVCodecContext* c) {
-  return setStreamCodecInfo(ZE_STREAM_KIND_SUBTITLE, c);
+  return m_state->setStreamCodecInfo(ZE_STREAM_KIND_SUBTITLE, c);
 }
 
-bool CZeDecoder::openKindDecoder(ZeStreamKind kind, AVCodecContext* c) {
+bool CZeDecoderState::openKindDecoder(ZeStreamKind kind, AVCodecContext* c) {
   switch (kind) {
-    case ZE_STREAM_KIND_VIDEO: return SetVideoStreamCodecInfo(c);
-    case ZE_STREAM_KIND_AUDIO: return SetAudioStreamCodecInfo(c);
-    default: return SetSubtitleStreamCodecInfo(c);
+    case ZE_STREAM_KIND_VIDEO: return m_owner.SetVideoStreamCodecInfo(c);
+    case ZE_STREAM_KIND_AUDIO: return m_owner.SetAudioStreamCodecInfo(c);
+    default: return m_owner.SetSubtitleStreamCodecInfo(c);
   }
 }
 
-bool CZeDecoder::setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c) {
+bool CZeDecoderState::setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c) {
   if (!c) return false;
   ZeCodecLibLock lock;
   int f = m_input->IndexOfContext(c);
   if (f < 0) return false;
-  ZeChosenStream& chosen = m_streams[kind];
+  ZeDecoderKindState& chosen = m_kinds[kind];
   if (chosen.openFileIndex == f) return true;
   closeStreamDecoder(kind);
 
@@ -87,9 +88,9 @@ bool CZeDecoder::setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c) {
   return true;
 }
 
-bool CZeDecoder::openWithFFmpeg(ZeStreamKind kind, int f, AVCodecContext* c) {
+bool CZeDecoderState::openWithFFmpeg(ZeStreamKind kind, int f, AVCodecContext* c) {
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
-  ZeChosenStream& chosen = m_streams[kind];
+  ZeDecoderKindState& chosen = m_kinds[kind];
   chosen.codec = avcodec_find_decoder(c->codec_id);
   if (!chosen.codec) {
     LogMessage(ZE_LOG_INFO, info.unsupportedFormat, m_input->CodecName(f).c_str());
@@ -107,9 +108,9 @@ bool CZeDecoder::openWithFFmpeg(ZeStreamKind kind, int f, AVCodecContext* c) {
   return true;
 }
 
-void CZeDecoder::closeStreamDecoder(ZeStreamKind kind) {
+void CZeDecoderState::closeStreamDecoder(ZeStreamKind kind) {
   ZeCodecLibLock lock;
-  ZeChosenStream& chosen = m_streams[kind];
+  ZeDecoderKindState& chosen = m_kinds[kind];
   chosen.codec = nullptr;
   int f = chosen.openFileIndex;
   if (f < 0) return;

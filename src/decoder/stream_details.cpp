@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "decoder/decoder_state.h"
 #include "decoder/display_rotation.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
@@ -75,9 +76,9 @@ void readAudio(const AVStream* stream, ZeStreamDetails* d) {
 }  // namespace
 
 bool CZeDecoder::GetStreamDetails(ZeStreamKind kind, int index, ZeStreamDetails* details) {
-  if (!details || !m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
-  AVStream* stream =
-      m_input->Stream(ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType));
+  if (!details || !m_state->m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
+  int f = ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType);
+  AVStream* stream = m_state->m_input->Stream(f);
   if (!stream) return false;
   try {
     ZeStreamDetails d;
@@ -86,10 +87,10 @@ bool CZeDecoder::GetStreamDetails(ZeStreamKind kind, int index, ZeStreamDetails*
     d.isDefault = (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
     const AVCodecDescriptor* codec = avcodec_descriptor_get(stream->codecpar->codec_id);
     if (codec) d.codecLongName = wide(codec->long_name);
-    if (kind == ZE_STREAM_KIND_VIDEO) readVideo(m_input->Format(), stream, &d);
+    if (kind == ZE_STREAM_KIND_VIDEO) readVideo(m_state->m_input->Format(), stream, &d);
     if (kind == ZE_STREAM_KIND_AUDIO) readAudio(stream, &d);
     d.bitRate = ownBitRate(stream);
-    d.length = lengthFromStart(m_input->Format(), stream);
+    d.length = lengthFromStart(m_state->m_input->Format(), stream);
     *details = std::move(d);
   } catch (const std::bad_alloc&) {
     return false;
@@ -98,6 +99,6 @@ bool CZeDecoder::GetStreamDetails(ZeStreamKind kind, int index, ZeStreamDetails*
 }
 
 long long CZeDecoder::GetTimeOrigin() {
-  long long origin = m_input ? timeOrigin() : ZE_NOPTS_VALUE;
+  long long origin = m_state->m_input ? m_state->timeOrigin() : ZE_NOPTS_VALUE;
   return origin == ZE_NOPTS_VALUE ? 0 : origin;
 }

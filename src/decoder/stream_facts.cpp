@@ -8,6 +8,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
 #include "muxer/av_holders.h"
@@ -67,18 +68,21 @@ bool parametersKnown(const AVCodecParameters& p) {
 }  // namespace
 
 bool CZeDecoder::IsStreamDefault(ZeStreamKind kind, int index) {
-  if (!m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
-  AVStream* stream = m_input->Stream(ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType));
+  if (!m_state->m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
+  int f = ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType);
+  AVStream* stream = m_state->m_input->Stream(f);
   return stream && (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
 }
 
 bool CZeDecoder::StreamHasPackets(ZeStreamKind kind, int index) {
-  if (!m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
+  if (!m_state->m_input || kind < 0 || kind >= ZE_STREAM_KIND_COUNT) return false;
   int fileIndex = ConvertStreamIndexToFileIndex(index, ZeGetStreamKindInfo(kind).mediaType);
   if (fileIndex < 0) return false;
-  std::call_once(m_packetScanOnce,
-                 [this] { m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(m_filePath)); });
-  return static_cast<size_t>(fileIndex) < m_streamsWithPackets.size() &&
-         m_streamsWithPackets[static_cast<size_t>(fileIndex)] &&
-         parametersKnown(*m_input->Stream(fileIndex)->codecpar);
+  CZeDecoderState& state = *m_state;
+  std::call_once(state.m_packetScanOnce, [&state] {
+    state.m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(state.m_filePath));
+  });
+  return static_cast<size_t>(fileIndex) < m_state->m_streamsWithPackets.size() &&
+         m_state->m_streamsWithPackets[static_cast<size_t>(fileIndex)] &&
+         parametersKnown(*m_state->m_input->Stream(fileIndex)->codecpar);
 }

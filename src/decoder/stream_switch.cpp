@@ -7,6 +7,7 @@
 #include <duvizeziru/core/text.h>
 
 #include "core/log_sink.h"
+#include "decoder/decoder_state.h"
 #include "decoder/decoder_threads.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
@@ -20,32 +21,36 @@ thread_local ZeWChar t_streamNames[ZE_STREAM_KIND_COUNT][100];
 
 }  // namespace
 
-const ZeWChar* CZeDecoder::streamName(ZeStreamKind kind, int index) {
+const ZeWChar* CZeDecoderState::streamName(ZeStreamKind kind, int index) {
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
-  if (ConvertStreamIndexToFileIndex(index, info.mediaType) < 0) return nullptr;
+  if (m_owner.ConvertStreamIndexToFileIndex(index, info.mediaType) < 0) return nullptr;
   CZeWideTextWriter writer(t_streamNames[kind], 100);
   writer.Append(info.nameFormat, index + 1);
   return t_streamNames[kind];
 }
 
 const ZeWChar* CZeDecoder::GetVideoStreamName(int index) {
-  return streamName(ZE_STREAM_KIND_VIDEO, index);
+  return m_state->streamName(ZE_STREAM_KIND_VIDEO, index);
 }
 const ZeWChar* CZeDecoder::GetAudioStreamName(int index) {
-  return streamName(ZE_STREAM_KIND_AUDIO, index);
+  return m_state->streamName(ZE_STREAM_KIND_AUDIO, index);
 }
 const ZeWChar* CZeDecoder::GetSubtitleStreamName(int index) {
-  return streamName(ZE_STREAM_KIND_SUBTITLE, index);
+  return m_state->streamName(ZE_STREAM_KIND_SUBTITLE, index);
 }
 
-bool CZeDecoder::SetVideoStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_VIDEO, index); }
-bool CZeDecoder::SetAudioStreamIndex(int index) { return setStreamIndex(ZE_STREAM_KIND_AUDIO, index); }
+bool CZeDecoder::SetVideoStreamIndex(int index) {
+  return m_state->setStreamIndex(ZE_STREAM_KIND_VIDEO, index);
+}
+bool CZeDecoder::SetAudioStreamIndex(int index) {
+  return m_state->setStreamIndex(ZE_STREAM_KIND_AUDIO, index);
+}
 bool CZeDecoder::SetSubtitleStreamIndex(int index) {
-  return setStreamIndex(ZE_STREAM_KIND_SUBTITLE, index);
+  return m_state->setStreamIndex(ZE_STREAM_KIND_SUBTITLE, index);
 }
 
-bool CZeDecoder::turnKindOff(ZeStreamKind kind) {
-  ZeChosenStream& chosen = m_streams[kind];
+bool CZeDecoderState::turnKindOff(ZeStreamKind kind) {
+  ZeDecoderKindState& chosen = m_kinds[kind];
   if (chosen.fileIndex < 0) return true;
   stopKindDecoder(kind);
   CZeAutoLock lock(chosen.codecLock);
@@ -55,16 +60,15 @@ bool CZeDecoder::turnKindOff(ZeStreamKind kind) {
   return true;
 }
 
-void CZeDecoder::stopKindDecoder(ZeStreamKind kind) {
+void CZeDecoderState::stopKindDecoder(ZeStreamKind kind) {
   switch (kind) {
     case ZE_STREAM_KIND_VIDEO:
       stopKindThread(kind);
-      WaitForThreadExit();
+      m_owner.WaitForThreadExit();
       break;
     case ZE_STREAM_KIND_AUDIO:
       stopKindThread(kind);
-      delete m_audioThread;
-      m_audioThread = nullptr;
+      m_kinds[kind].thread.reset();
       break;
     default: StopSubpDecoder(); break;
   }
@@ -72,28 +76,28 @@ void CZeDecoder::stopKindDecoder(ZeStreamKind kind) {
 
 // Under the packet lock, so that a seek either comes before (and its flush
 // packet goes too) or after (and finds the kind off).
-void CZeDecoder::dropKindPackets(ZeStreamKind kind) {
+void CZeDecoderState::dropKindPackets(ZeStreamKind kind) {
   CZeAutoLock lock(m_packetLock);
-  while (AVPacket* p = m_packetQueues[kind].Get()) ReleasePacket(p);
+  while (AVPacket* p = m_kinds[kind].packets.Get()) ReleasePacket(p);
   dropPendingPacket(kind);
-  m_seekPending[kind] = false;
-  m_packetsTurnedAway[kind] = false;
+  m_kinds[kind].seekPending = false;
+  m_kinds[kind].packetsTurnedAway = false;
 }
 
-bool CZeDecoder::startKind(ZeStreamKind kind) {
+bool CZeDecoderState::startKind(ZeStreamKind kind) {
   switch (kind) {
-    case ZE_STREAM_KIND_VIDEO: return StartVideoDecoder();
-    case ZE_STREAM_KIND_AUDIO: return StartAudioDecoder();
-    default: return StartSubpDecoder();
+    case ZE_STREAM_KIND_VIDEO: return m_owner.StartVideoDecoder();
+    case ZE_STREAM_KIND_AUDIO: return m_owner.StartAudioDecoder();
+    default: return m_owner.StartSubpDecoder();
   }
 }
 
-bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
+bool CZeDecoderState::setStreamIndex(ZeStreamKind kind, int index) {
   CZeLogSourceScope source(m_input->Url());
   if (index < 0) return turnKindOff(kind);
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
-  ZeChosenStream& chosen = m_streams[kind];
-  int f = ConvertStreamIndexToFileIndex(index, info.mediaType);
+  ZeDecoderKindState& chosen = m_kinds[kind];
+  int f = m_owner.ConvertStreamIndexToFileIndex(index, info.mediaType);
   if (f < 0) {
     LogMessage(ZE_LOG_ERROR, info.setFailedFormat, index, chosen.count);
     return false;
@@ -102,7 +106,7 @@ bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
 
   CZeAutoLock lock(chosen.codecLock);
   int previous = chosen.fileIndex;
-  AVCodecContext* c = GetStreamCodecContext(f, reinterpret_cast<void*>(-1));
+  AVCodecContext* c = m_owner.GetStreamCodecContext(f, reinterpret_cast<void*>(-1));
   if (!c || !openKindDecoder(kind, c)) {
     restoreAfterFailedSwitch(kind, previous);
     return false;
@@ -116,19 +120,19 @@ bool CZeDecoder::setStreamIndex(ZeStreamKind kind, int index) {
 
 // A switch that failed after closing the previous decoder must not leave a
 // chosen stream whose decoder is closed: reopen it, or choose none.
-void CZeDecoder::restoreAfterFailedSwitch(ZeStreamKind kind, int previous) {
-  ZeChosenStream& chosen = m_streams[kind];
+void CZeDecoderState::restoreAfterFailedSwitch(ZeStreamKind kind, int previous) {
+  ZeDecoderKindState& chosen = m_kinds[kind];
   if (previous < 0 || chosen.openFileIndex == previous) return;
-  AVCodecContext* c = GetStreamCodecContext(previous, reinterpret_cast<void*>(-1));
+  AVCodecContext* c = m_owner.GetStreamCodecContext(previous, reinterpret_cast<void*>(-1));
   if (c && openKindDecoder(kind, c)) return;
   chooseFileIndex(kind, -1);
 }
 
 // Under the packet lock, so that the reader routes each packet by one choice
 // and the demuxer never sees the discard levels change under it.
-void CZeDecoder::chooseFileIndex(ZeStreamKind kind, int f) {
+void CZeDecoderState::chooseFileIndex(ZeStreamKind kind, int f) {
   CZeAutoLock lock(m_packetLock);
-  ZeChosenStream& chosen = m_streams[kind];
+  ZeDecoderKindState& chosen = m_kinds[kind];
   int previous = chosen.fileIndex;
   chosen.fileIndex = f;
   // The demuxer drops packets of discarded streams: a chosen stream must be
@@ -142,7 +146,7 @@ void CZeDecoder::chooseFileIndex(ZeStreamKind kind, int f) {
 IZeDecoderInterface* CZeDecoder::Clone() {
   CZeDecoder* clone = nullptr;
   try {
-    clone = new CZeDecoder(m_filePath.c_str());
+    clone = new CZeDecoder(m_state->m_filePath.c_str());
   } catch (const std::bad_alloc&) {
     LogMessage(ZE_LOG_ERROR, "Failed to Clone File Decoder, because out of memory.");
     return nullptr;

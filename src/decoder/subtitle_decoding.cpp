@@ -6,6 +6,7 @@
 #include <duvizeziru/core/text.h>
 
 #include "decoder/builtin_routes.h"
+#include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/subtitle_palette.h"
 
@@ -22,19 +23,19 @@ bool isPlainText(const AVCodecContext* c) {
 }  // namespace
 
 int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame) {
-  while (!m_exitFlags[kSubtitle]) {
-    if (m_seekPending[kSubtitle]) dropPendingPacket(kSubtitle);
-    if (AVPacket* pending = m_pendingPackets[kSubtitle]) {
+  while (!m_state->m_kinds[kSubtitle].exit) {
+    if (m_state->m_kinds[kSubtitle].seekPending) m_state->dropPendingPacket(kSubtitle);
+    if (AVPacket* pending = m_state->m_kinds[kSubtitle].pending) {
       bool remaining = false;
       int r = DecodeSubtitleFrame(frame, pending, remaining);
-      if (!remaining) dropPendingPacket(kSubtitle);
+      if (!remaining) m_state->dropPendingPacket(kSubtitle);
       if (r != 1) return r;
       continue;
     }
-    AVPacket* p = takeQueuedPacket(kSubtitle);
-    if (IsFlushPacket(p)) {
-      m_seekPending[kSubtitle] = false;
-      CZeAutoLock lock(m_streams[kSubtitle].codecLock);
+    AVPacket* p = m_state->takeQueuedPacket(kSubtitle);
+    if (m_state->IsFlushPacket(p)) {
+      m_state->m_kinds[kSubtitle].seekPending = false;
+      CZeAutoLock lock(m_state->m_kinds[kSubtitle].codecLock);
       flushSubpContext();
       continue;
     }
@@ -42,38 +43,39 @@ int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame) {
       bool remaining = false;
       int r = DecodeSubtitleFrame(frame, p, remaining);
       if (remaining)
-        m_pendingPackets[kSubtitle] = p;
+        m_state->m_kinds[kSubtitle].pending = p;
       else
-        ReleasePacket(p);
+        m_state->ReleasePacket(p);
       if (r != 1) return r;
       continue;
     }
     int read = ReadPacket();
     if (read == kSubtitle) continue;
     if (read < 0) {
-      if (m_packetQueues[kSubtitle].Count() > 0) continue;
+      if (m_state->m_kinds[kSubtitle].packets.Count() > 0) continue;
       return kStop;
     }
     // Another kind's packet: the other threads read on and signal ours.
-    m_packetArrivalEvent.Wait(kPacketWaitMs);
-    m_packetArrivalEvent.Reset();
+    m_state->m_packetArrivalEvent.Wait(kPacketWaitMs);
+    m_state->m_packetArrivalEvent.Reset();
   }
   return kStop;
 }
 
 int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& remaining) {
-  CZeAutoLock lock(m_streams[kSubtitle].codecLock);
+  CZeAutoLock lock(m_state->m_kinds[kSubtitle].codecLock);
   remaining = false;
-  if (isStalePacket(kSubtitle, p)) return 1;
+  if (m_state->isStalePacket(kSubtitle, p)) return 1;
   AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
   AVSubtitle* subtitle = frame->GetSubtitle();
   if (!c || !subtitle) return 1;
   // The frame may still hold the subtitle it carried last time.
   frame->ReleaseSubtitle();
   int got = 0;
-  int r = decodeSubtitlePacket(c, frame, p, &got);
+  int r = m_state->decodeSubtitlePacket(c, frame, p, &got);
   if (r < 0) {
-    LogMessage(ZE_LOG_ERROR, "Failed to Decoder Subtitle(%s).", ZeUtf16ToUtf8(m_filePath).c_str());
+    LogMessage(ZE_LOG_ERROR, "Failed to Decoder Subtitle(%s).",
+               ZeUtf16ToUtf8(m_state->m_filePath).c_str());
     return r;
   }
   if (r < p->size && r > 0) {
@@ -88,12 +90,12 @@ int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& 
     colormapUsed = getSubtitleColormap(p, colormap);
     if (colormapUsed) getSubtitlePallete(subtitle, p->opaque, colormap);
   }
-  stampSubtitle(subtitle, p);
+  m_state->stampSubtitle(subtitle, p);
   if (!plain && !colormapUsed) changeRGBPalToYUVPal(subtitle);
   return 0;
 }
 
-int CZeDecoder::decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p,
+int CZeDecoderState::decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p,
                                      int* got) {
   AVSubtitle* subtitle = frame->GetSubtitle();
   if (isPlainText(c)) {
@@ -106,7 +108,7 @@ int CZeDecoder::decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame,
   return r == 0 && *got ? p->size : r;
 }
 
-void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
+void CZeDecoderState::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
   if (p->pts == AV_NOPTS_VALUE) {
     LogMessage(ZE_LOG_ERROR, "Error SPU PTS.");
     return;
@@ -119,8 +121,8 @@ void CZeDecoder::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
   // is left equal to the start, for the frame's default duration.
   if (p->duration > 0) {
     subtitle->start_display_time = 0;
-    subtitle->end_display_time =
-        static_cast<uint32_t>(static_cast<long long>(GetSubtitleTimebase() * p->duration * 1000.0));
+    double milliseconds = m_owner.GetSubtitleTimebase() * p->duration * 1000.0;
+    subtitle->end_display_time = static_cast<uint32_t>(static_cast<long long>(milliseconds));
   } else if (subtitle->end_display_time == UINT32_MAX ||
              subtitle->end_display_time < subtitle->start_display_time) {
     subtitle->end_display_time = subtitle->start_display_time;
@@ -139,7 +141,7 @@ bool CZeDecoder::getSubtitleColormap(const AVPacket* packet, int* colormap) {
 void CZeDecoder::changeRGBPalToYUVPal(AVSubtitle* subtitle) { ZeConvertPalettesToAyuv(subtitle); }
 
 void CZeDecoder::flushSubpContext() {
-  AVCodecContext* c = chosenContext(kSubtitle);
+  AVCodecContext* c = m_state->chosenContext(kSubtitle);
   if (c && !isPlainText(c) && avcodec_is_open(c)) avcodec_flush_buffers(c);
-  m_subtitleFrameQueue.ResetResourceCountWithLock();
+  m_state->m_subtitleFrameQueue.ResetResourceCountWithLock();
 }

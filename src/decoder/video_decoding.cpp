@@ -10,6 +10,7 @@
 
 #include "core/legacy_ids.h"
 #include "decoder/builtin_routes.h"
+#include "decoder/decoder_state.h"
 #include "decoder/ffmpeg_decode.h"
 #include "decoder/media_input.h"
 #include "decoder/picture_fitter.h"
@@ -70,17 +71,17 @@ AVFrame* turnUpright(CZePictureRotator& rotator, const AVFrame* picture, int tur
 }  // namespace
 
 int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame) {
-  while (!m_exitFlags[kVideo]) {
+  while (!m_state->m_kinds[kVideo].exit) {
     // What is pending was read before a seek the thread has not met yet.
-    if (m_seekPending[kVideo]) dropPendingPacket(kVideo);
+    if (m_state->m_kinds[kVideo].seekPending) m_state->dropPendingPacket(kVideo);
     bool final = false;
     int r;
-    if (AVPacket* pending = m_pendingPackets[kVideo]) {
+    if (AVPacket* pending = m_state->m_kinds[kVideo].pending) {
       bool keep = false;
       r = DecodeVideoFrame(frame, pending, keep);
-      if (!keep) dropPendingPacket(kVideo);
+      if (!keep) m_state->dropPendingPacket(kVideo);
     } else {
-      r = videoFromQueueOrFile(frame, &final);
+      r = m_state->videoFromQueueOrFile(frame, &final);
     }
     if (final || r <= 0) return r;
   }
@@ -88,20 +89,20 @@ int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame) {
 }
 
 // 1 goes round again unless final is set.
-int CZeDecoder::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
+int CZeDecoderState::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
   AVPacket* p = takeQueuedPacket(kVideo);
   if (IsFlushPacket(p)) {
     dropPendingPacket(kVideo);
-    m_seekPending[kVideo] = false;
+    m_kinds[kVideo].seekPending = false;
     ZeRestartVideoClock(*m_videoClock);
-    flushVideoContext();
+    m_owner.flushVideoContext();
     return 1;
   }
   if (p) {
     bool keep = false;
-    int r = DecodeVideoFrame(frame, p, keep);
+    int r = m_owner.DecodeVideoFrame(frame, p, keep);
     if (keep)
-      m_pendingPackets[kVideo] = p;
+      m_kinds[kVideo].pending = p;
     else
       ReleasePacket(p);
     return r;
@@ -116,42 +117,42 @@ int CZeDecoder::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
 // At the end of the file: the pictures the decoder still holds, one a call;
 // 1 once it holds none. A decoder that fails while draining has nothing more
 // to give: asked again, it fails again, so that is the end of the stream too.
-int CZeDecoder::drainVideo(CZeVideoFrame* frame) {
+int CZeDecoderState::drainVideo(CZeVideoFrame* frame) {
   AVPacket* empty = AllocPacket();
   if (!empty) return 1;
-  empty->stream_index = m_streams[kVideo].fileIndex;
+  empty->stream_index = m_kinds[kVideo].fileIndex;
   bool keep = false;
-  int r = DecodeVideoFrame(frame, empty, keep);
+  int r = m_owner.DecodeVideoFrame(frame, empty, keep);
   ReleasePacket(empty);
   return r < 0 ? 1 : r;
 }
 
-int CZeDecoder::readUntilQueued(ZeStreamKind kind) {
+int CZeDecoderState::readUntilQueued(ZeStreamKind kind) {
   for (;;) {
-    if (m_exitFlags[kind]) return 0;
-    int read = ReadPacket();
+    if (m_kinds[kind].exit) return 0;
+    int read = m_owner.ReadPacket();
     if (read == kind) return 1;
     if (read == ZE_STREAM_KIND_SUBTITLE) m_packetArrivalEvent.Set();
     if (read < 0) {
       // Another thread may have filed our last packets just before the end.
-      return m_packetQueues[kind].Count() > 0 ? 1 : -1;
+      return m_kinds[kind].packets.Count() > 0 ? 1 : -1;
     }
   }
 }
 
 int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame, AVPacket* p, bool& keep) {
-  CZeAutoLock lock(m_streams[kVideo].codecLock);
+  CZeAutoLock lock(m_state->m_kinds[kVideo].codecLock);
   keep = false;
   // A packet of a stream switched away from is not decoded with the new one.
-  if (isStalePacket(kVideo, p)) return 1;
+  if (m_state->isStalePacket(kVideo, p)) return 1;
   AVCodecContext* c = GetStreamCodecContext(p->stream_index, p->opaque);
-  if (!c || !m_decodedPicture) return 1;
+  if (!c || !m_state->m_decodedPicture) return 1;
   int got = 0;
-  int r = decodeVideoPacket(c, p, &got);
+  int r = m_state->decodeVideoPacket(c, p, &got);
   if (r < 0) {
     // The decoders resynchronise by themselves: only this packet is lost.
     LogMessage(ZE_LOG_ERROR, "Failed to Decode video frame, Error No:%d :%s", r,
-               ZeUtf16ToUtf8(m_filePath).c_str());
+               ZeUtf16ToUtf8(m_state->m_filePath).c_str());
     return r;
   }
   // Offer the rest again, unless nothing was taken and nothing came out:
@@ -161,47 +162,47 @@ int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame, AVPacket* p, bool& keep) 
     keep = true;
   }
   if (!got) return 1;
-  frame->SetTimestamp(repairVideoTimestamp(m_decodedPicture.get()));
-  bool copied = copyPicture(frame, c);
-  av_frame_unref(m_decodedPicture.get());
+  frame->SetTimestamp(m_state->repairVideoTimestamp(m_state->m_decodedPicture.get()));
+  bool copied = m_state->copyPicture(frame, c);
+  av_frame_unref(m_state->m_decodedPicture.get());
   if (!copied) {
     LogMessage(ZE_LOG_ERROR, "Failed to translate asvideo frame.%s",
-               ZeUtf16ToUtf8(m_filePath).c_str());
+               ZeUtf16ToUtf8(m_state->m_filePath).c_str());
     // Not delivered: the slot goes back instead of carrying a stale picture.
     return AVERROR(EINVAL);
   }
   return 0;
 }
 
-int CZeDecoder::decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got) {
+int CZeDecoderState::decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got) {
   AVFrame* picture = m_decodedPicture.get();
   if (!isBuiltin(kVideo, c)) return ZeDecodeWithFFmpeg(c, picture, got, p);
   av_frame_unref(picture);
   long long d = m_videoClock->detected;
-  if (d == ZE_NOPTS_VALUE) d = GetVideoFrameDuration();
-  long long tick = GetVideoTimeStamp(1);
+  if (d == ZE_NOPTS_VALUE) d = m_owner.GetVideoFrameDuration();
+  long long tick = m_owner.GetVideoTimeStamp(1);
   picture->reordered_opaque = tick > 0 ? d / tick : 0;
   *got = 0;
   if (!c->opaque) return -1;
   return ZeDecodeMpg2Codec(c, picture, got, p);
 }
 
-long long CZeDecoder::repairVideoTimestamp(AVFrame* picture) {
+long long CZeDecoderState::repairVideoTimestamp(AVFrame* picture) {
   long long raw = rawTimestamp(picture);
   if (raw == AV_NOPTS_VALUE) return untimedVideoTimestamp();
-  long long tick = GetVideoTimeStamp(1);
+  long long tick = m_owner.GetVideoTimeStamp(1);
   long long t = sinceTimeOrigin(kVideo, raw) + picture->repeat_pict * tick;
   if (t < 0) t = 0;
-  detectedFrameDuratiom(t);
-  long long corrected = checkPtsCorrect(t);
+  m_owner.detectedFrameDuratiom(t);
+  long long corrected = m_owner.checkPtsCorrect(t);
   m_videoClock->lastCorrected = corrected;
   m_videoClock->last = t;
   return corrected;
 }
 
-long long CZeDecoder::untimedVideoTimestamp() {
+long long CZeDecoderState::untimedVideoTimestamp() {
   bool usedDefault = false;
-  long long t = ZeAdvanceUntimed(*m_videoClock, GetVideoFrameDuration(), &usedDefault);
+  long long t = ZeAdvanceUntimed(*m_videoClock, m_owner.GetVideoFrameDuration(), &usedDefault);
   if (usedDefault)
     LogMessage(ZE_LOG_ERROR, "Can't estimate timestamp, used default frame rate: %d, %s",
                ZE_DEFAULT_FRAME_RATE, ZeUtf16ToUtf8(m_filePath).c_str());
@@ -209,14 +210,14 @@ long long CZeDecoder::untimedVideoTimestamp() {
 }
 
 void CZeDecoder::detectedFrameDuratiom(long long t) {
-  if (!ZeMeasureFrameDuration(*m_videoClock, t)) LogMessage(ZE_LOG_ERROR, "Error PTS");
+  if (!ZeMeasureFrameDuration(*m_state->m_videoClock, t)) LogMessage(ZE_LOG_ERROR, "Error PTS");
 }
 
 long long CZeDecoder::checkPtsCorrect(long long t) {
-  return ZeCorrectTimestamp(*m_videoClock, t, GetVideoFrameDuration());
+  return ZeCorrectTimestamp(*m_state->m_videoClock, t, GetVideoFrameDuration());
 }
 
-bool CZeDecoder::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
+bool CZeDecoderState::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
   AVFrame* picture = m_decodedPicture.get();
   PictureShape shape = shapeOf(picture, c);
   const int turn = videoUprightTurn();
@@ -239,12 +240,12 @@ bool CZeDecoder::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
 
 void CZeDecoder::flushVideoContext() {
   {
-    CZeAutoLock lock(m_streams[kVideo].codecLock);
-    AVCodecContext* c = chosenContext(kVideo);
+    CZeAutoLock lock(m_state->m_kinds[kVideo].codecLock);
+    AVCodecContext* c = m_state->chosenContext(kVideo);
     if (c && isBuiltin(kVideo, c))
       ZeFlushMpg2Codec(c);
     else if (c && avcodec_is_open(c))
       avcodec_flush_buffers(c);
   }
-  m_videoFrameQueue.ResetResourceCountWithLock();
+  m_state->m_videoFrameQueue.ResetResourceCountWithLock();
 }

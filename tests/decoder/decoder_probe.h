@@ -15,6 +15,7 @@ extern "C" {
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 
+#include "decoder/decoder_inspector.h"
 #include "decoder/media_input.h"
 #include "decoder/packet_pool.h"
 #include "support/log_capture.h"
@@ -30,7 +31,6 @@ public:
   explicit CZeDecoderProbe(const std::string& utf8Path)
       : CZeDecoder(ZeUtf8ToUtf16(utf8Path).c_str()) {}
 
-  using CZeDecoder::AllocPacket;
   using CZeDecoder::ClearPacketQueue;
   using CZeDecoder::ConvertFileIndexToStreamIndex;
   using CZeDecoder::ConvertStreamIndexToFileIndex;
@@ -38,26 +38,28 @@ public:
   using CZeDecoder::generateRemainPacket;
   using CZeDecoder::GetStreamCodecContext;
   using CZeDecoder::GetStreamStartTime;
-  using CZeDecoder::IsFlushPacket;
   using CZeDecoder::nextSynWorkExist;
   using CZeDecoder::ReadPacket;
-  using CZeDecoder::ReleasePacket;
   using CZeDecoder::Seek;
   using CZeDecoder::DecodeAudioFrame;
   using CZeDecoder::audioFrameDataEnough;
   using CZeDecoder::synWorkPos;
 
-  CZePacketQueue& PacketQueue(ZeStreamKind kind) { return m_packetQueues[kind]; }
-  AVPacket*& PendingPacket(ZeStreamKind kind) { return m_pendingPackets[kind]; }
-  bool& AudioPendingReady() { return m_audioPendingReady; }
-  AVPacket* FlushPacket() { return m_flushPacket; }
-  CZePacketPool& Pool() { return *m_packetPool; }
-  AVFormatContext* Format() { return m_input->Format(); }
-  AVStream* Stream(int f) { return m_input->Stream(f); }
+  CZeDecoderState& State() { return CZeDecoderInspector::state(*this); }
+  AVPacket* AllocPacket() { return State().AllocPacket(); }
+  void ReleasePacket(AVPacket* p) { State().ReleasePacket(p); }
+  bool IsFlushPacket(const AVPacket* p) { return State().IsFlushPacket(p); }
+  CZePacketQueue& PacketQueue(ZeStreamKind kind) { return State().m_kinds[kind].packets; }
+  AVPacket*& PendingPacket(ZeStreamKind kind) { return State().m_kinds[kind].pending; }
+  bool& AudioPendingReady() { return State().m_audioPendingReady; }
+  AVPacket* FlushPacket() { return State().m_flushPacket; }
+  CZePacketPool& Pool() { return *State().m_packetPool; }
+  AVFormatContext* Format() { return State().m_input->Format(); }
+  AVStream* Stream(int f) { return State().m_input->Stream(f); }
   AVCodecContext* Context(int f) { return GetStreamCodecContext(f, nullptr); }
   // Whether the kind's chosen stream has an open decoder (FFmpeg's or built-in).
   bool ChosenDecoderOpen(ZeStreamKind kind) {
-    AVCodecContext* c = Context(m_streams[kind].fileIndex);
+    AVCodecContext* c = Context(State().m_kinds[kind].fileIndex);
     return c && (avcodec_is_open(c) || c->opaque);
   }
   // From now on, decoders of these kinds fail to open, at first only for

@@ -9,6 +9,7 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 
+#include "decoder/decoder_inspector.h"
 #include "decoder/decoding_support.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -22,7 +23,9 @@ public:
   // The threads call the decoder's virtual members: they stop before this
   // part of the object goes.
   ~CZeWatchedDecoder() override { ExitDecodeThread(); }
-  CZePacketQueue& Queue(ZeStreamKind kind) { return m_packetQueues[kind]; }
+  CZePacketQueue& Queue(ZeStreamKind kind) {
+    return CZeDecoderInspector::state(*this).m_kinds[kind].packets;
+  }
 };
 
 struct ZeQueuePeaks {

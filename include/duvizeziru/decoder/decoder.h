@@ -2,37 +2,20 @@
 // packets read from it and the decoded frames waiting for the host.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include <duvizeziru/core/critical_section.h>
-#include <duvizeziru/core/event.h>
 #include <duvizeziru/core/thread.h>
-#include <duvizeziru/core/ze_queue.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/frames/audio_frame.h>
-#include <duvizeziru/frames/audio_frame_queue.h>
 #include <duvizeziru/frames/subtitle_frame.h>
-#include <duvizeziru/frames/video_frame_queue.h>
+#include <duvizeziru/frames/video_frame.h>
 
-struct AVCodec;
 struct AVCodecContext;
-struct AVFrame;
 struct AVPacket;
 struct AVSubtitle;
-class CZePictureFitter;
-class CZePictureRotator;
-class CZeAudioThread;
-class CZeSubtitleThread;
-class CZeMediaInput;
-struct ZeCodecTimeBase;
-struct ZeVideoClock;
-class CZePacketPool;
+class CZeDecoderState;
 
 // The three kinds of stream a decoder chooses; indexes the per-kind members.
 enum ZeStreamKind {
@@ -40,26 +23,6 @@ enum ZeStreamKind {
   ZE_STREAM_KIND_AUDIO = 1,
   ZE_STREAM_KIND_SUBTITLE = 2,
   ZE_STREAM_KIND_COUNT = 3,
-};
-
-// What a decoder keeps for the chosen stream of one kind.
-struct ZeChosenStream {
-  // File index of the chosen stream, -1 for none. Written under the kind's
-  // codec lock, read by the packet reader on any decoding thread.
-  std::atomic<int> fileIndex{-1};
-  // File index whose decoder is open for this kind, -1 for none. It differs
-  // from fileIndex only inside a stream switch. Guarded by the global lock.
-  int openFileIndex = -1;
-  int count = 0;
-  // FFmpeg's decoder for the chosen stream; null for the built-in decoders.
-  const AVCodec* codec = nullptr;
-  // Held while the stream is switched or one of its packets is decoded.
-  CZeCriticalSection codecLock;
-};
-
-// Owner of the decoder's decoded-picture record; frees it with FFmpeg.
-struct ZE_EXPORT ZeDecodedPictureDeleter {
-  void operator()(AVFrame* frame) const;
 };
 
 // Threads: the host calls the public members from its thread(s); the decoder
@@ -76,7 +39,7 @@ public:
   CZeDecoder& operator=(const CZeDecoder&) = delete;
 
   // 0 opened; -1 not opened or no usable stream; 4 stream information unreadable.
-  unsigned int getLastError() const { return static_cast<unsigned int>(m_lastError); }
+  unsigned int getLastError() const;
 
   int GetVideoStreamCount() override;
   const ZeWChar* GetVideoStreamName(int index) override;
@@ -261,12 +224,11 @@ protected:
   // Every palette of a bitmap subtitle from ARGB to AYUV, in place.
   void changeRGBPalToYUVPal(AVSubtitle* subtitle);
 
-  // Start or stop a kind's decoding thread; a successful stream switch
-  // starts its kind, turning a kind off stops its thread. Always true.
+  // Start a kind's decoding thread; a successful stream switch starts its
+  // kind. Always true.
   virtual bool StartVideoDecoder();
   virtual bool StartAudioDecoder();
   virtual bool StartSubpDecoder();
-  virtual void StopSubpDecoder();
 
   // Empties the three packet queues, releasing every packet but the flush
   // packet. Pending packets stay.
@@ -278,154 +240,15 @@ protected:
   int synWorkPos(unsigned int w, AVPacket* p);
   // Whether w occurs in p's payload at offset 4 or later.
   bool nextSynWorkExist(unsigned int w, AVPacket* p);
-  // A packet of the pool, blank; null when memory runs out.
-  AVPacket* AllocPacket();
-  // Frees p's payload and returns p to the pool; null and the flush packet
-  // are ignored.
-  void ReleasePacket(AVPacket* p);
-  // The marker queued after a seek; recognised by its payload pointer.
-  bool IsFlushPacket(const AVPacket* p) const;
 
   void Execute(void* arg) override;
 
+private:
+  // The decoding paths reach the members above through the decoder, so
+  // that a subclass's replacements take part.
+  friend class CZeDecoderState;
   friend class CZeAudioThread;
   friend class CZeSubtitleThread;
-
-  // --- state shared with the decoding paths ---
-  std::unique_ptr<CZeMediaInput> m_input;
-  CZePacketQueue m_packetQueues[ZE_STREAM_KIND_COUNT];
-  // Set while a kind's full queue turns its packets away, so that is logged
-  // once per spell. Guarded by the packet lock.
-  bool m_packetsTurnedAway[ZE_STREAM_KIND_COUNT] = {};
-  std::unique_ptr<CZePacketPool> m_packetPool;
-  AVPacket* m_flushPacket = nullptr;
-  std::atomic<bool> m_exitFlags[ZE_STREAM_KIND_COUNT] = {};
-  CZeEvent m_wakeEvents[ZE_STREAM_KIND_COUNT];
-  CZeEvent m_packetArrivalEvent;
-  AVPacket* m_pendingPackets[ZE_STREAM_KIND_COUNT] = {};
-  bool m_audioPendingReady = false;
-  long long m_lastAudioTimestamp = ZE_NOPTS_VALUE;
-  long long m_audioBytePosition = 0;
-  // Video timing: last, last corrected and first timestamps, timed frame
-  // count, detected frame duration. Video thread only (and the seek).
-  std::unique_ptr<ZeVideoClock> m_videoClock;
-  CZeCriticalSection m_packetLock;
-  CZeVideoFrameQueue m_videoFrameQueue{16};
-  CZeAudioFrameQueue m_audioFrameQueue{32};
-  CZeSubtitleFrameQueue m_subtitleFrameQueue{16};
-  std::atomic<bool> m_endFlags[ZE_STREAM_KIND_COUNT] = {};
-  CZeAudioThread* m_audioThread = nullptr;
-  CZeSubtitleThread* m_subtitleThread = nullptr;
-  int m_lastError = -1;
-  std::u16string m_filePath;
-  ZeChosenStream m_streams[ZE_STREAM_KIND_COUNT];
-  int m_unknownStreamCount = 0;
-  std::unique_ptr<CZeVideoFrame> m_thumbnail;
-  // The thumbnail once complete; what the host reads.
-  std::atomic<CZeVideoFrame*> m_thumbnailShown{nullptr};
-  CZeEvent m_thumbnailEvent;
-  // The video decoder's output picture; owned, reused for every picture.
-  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedPicture;
-  // The same for FFmpeg's audio decoders (audio thread only).
-  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedAudio;
-  // Brings pictures the frames cannot hold (too large, or in a format
-  // without a library number) to what they can; made on first need.
-  std::unique_ptr<CZePictureFitter> m_pictureFitter;
-  // Turns pictures of streams stored sideways or upside down upright; made
-  // on first need.
-  std::unique_ptr<CZePictureRotator> m_pictureRotator;
-  // Set by a seek, cleared by the kind's thread when it meets the flush
-  // packet: until then what it decodes belongs before the seek.
-  std::atomic<bool> m_seekPending[ZE_STREAM_KIND_COUNT] = {};
-  // Held by a thread from that check to the publishing of its frame, and by
-  // a seek around the whole of it, so that no frame decoded before the seek
-  // is published after it. Taken before the kind's frame-queue lock.
-  CZeCriticalSection m_publishLocks[ZE_STREAM_KIND_COUNT];
-  // Set by a thread after each frame it publishes and when it ends: a host
-  // waiting for a frame learns at once that none will come.
-  CZeEvent m_frameReadyEvents[ZE_STREAM_KIND_COUNT];
-  // The time of the last seek, applied by the audio thread at its flush.
-  std::atomic<long long> m_seekTime{0};
-
-private:
-  bool openInput(const char* pathBytes);
-  void chooseStreamsBackwards();
-  // The kind's virtual Set...StreamCodecInfo.
-  bool openKindDecoder(ZeStreamKind kind, AVCodecContext* c);
-  bool setStreamCodecInfo(ZeStreamKind kind, AVCodecContext* c);
-  bool openWithFFmpeg(ZeStreamKind kind, int fileIndex, AVCodecContext* c);
-  void closeStreamDecoder(ZeStreamKind kind);
-  void closeAllDecoders();
-  bool setStreamIndex(ZeStreamKind kind, int index);
-  void restoreAfterFailedSwitch(ZeStreamKind kind, int previous);
-  // A negative index: no thread, no decoder, no packets for the kind.
-  bool turnKindOff(ZeStreamKind kind);
-  void stopKindDecoder(ZeStreamKind kind);
-  // Drops what was read for a kind just turned off, its thread stopped.
-  void dropKindPackets(ZeStreamKind kind);
-  // Files p in its kind's queue, or releases it when the queue is full.
-  void filePacket(ZeStreamKind kind, AVPacket* p);
-  void chooseFileIndex(ZeStreamKind kind, int fileIndex);
-  void setDiscardAll(int fileIndex, bool discardAll);
-  bool startKind(ZeStreamKind kind);
-  const ZeWChar* streamName(ZeStreamKind kind, int index);
-  AVCodecContext* chosenContext(ZeStreamKind kind);
-  // The video context's time base by the frame-rate rule; false without one.
-  bool videoCodecTimeBase(ZeCodecTimeBase* tb);
-  // Clockwise quarter turns (0, 90, 180 or 270 degrees) that bring the
-  // chosen video stream's pictures upright, from its display matrix.
-  int videoUprightTurn();
-  long long streamLength(ZeStreamKind kind);
-  long long streamTimeStamp(ZeStreamKind kind, long long t);
-  // The file's time origin for the streams chosen now (100 ns): the earliest
-  // start of the chosen video and audio streams. ZE_NOPTS_VALUE when unknown.
-  long long timeOrigin();
-  // A time in the kind's stream time base, counted from the time origin.
-  long long sinceTimeOrigin(ZeStreamKind kind, long long ticks);
-  double streamTimebase(ZeStreamKind kind);
-
-  // The decoding threads' shared loop, delivery and start rules.
-  void runDecodeLoop(ZeStreamKind kind);
-  int decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot);
-  void publishSlot(ZeStreamKind kind, CZeSemaObject* slot);
-  void makeThumbnail(const CZeVideoFrame& decoded);
-  CZeCriticalQueue& frameQueue(ZeStreamKind kind);
-  // timeoutMs as WaitNext...Frame.
-  CZeSemaObject* nextReadyFrame(ZeStreamKind kind, int timeoutMs);
-  bool kindThreadRunning(ZeStreamKind kind);
-  bool kindFinished(ZeStreamKind kind);
-  bool streamChosen(ZeStreamKind kind);
-  void stopKindThread(ZeStreamKind kind);
-  // The next packet of the kind's queue; null when empty.
-  AVPacket* takeQueuedPacket(ZeStreamKind kind);
-  // Drops the kind's pending packet (its own thread only).
-  void dropPendingPacket(ZeStreamKind kind);
-  // A packet of a stream no longer chosen: never decoded.
-  bool isStalePacket(ZeStreamKind kind, const AVPacket* p);
-  // Video helpers.
-  int videoFromQueueOrFile(CZeVideoFrame* frame, bool* final);
-  int drainVideo(CZeVideoFrame* frame);
-  int decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got);
-  long long repairVideoTimestamp(AVFrame* picture);
-  long long untimedVideoTimestamp();
-  bool copyPicture(CZeVideoFrame* frame, AVCodecContext* c);
-  // Audio helpers.
-  int decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p, int* produced,
-                        int* channels, long long* packetPts);
-  int audioFromQueueOrFile(CZeAudioFrame* frame, bool* final);
-  void restartAudioTiming();
-  // Reads packets until one of the kind's is queued (1) or the file ends
-  // (-1); 0 when the exit flag stops it.
-  int readUntilQueued(ZeStreamKind kind);
-  int audioAtEndOfFile(CZeAudioFrame* frame);
-  void joinPendingAudio(AVPacket* q);
-  long long audioTimestamp(long long packetPts, int produced, long long bytesPerSecond);
-  // Subtitle helpers.
-  int decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p, int* got);
-  void stampSubtitle(AVSubtitle* subtitle, const AVPacket* p);
-
-  std::u16string m_fileName;
-  // File indexes of the streams with packets, filled once on request.
-  std::once_flag m_packetScanOnce;
-  std::vector<bool> m_streamsWithPackets;
+  friend class CZeDecoderInspector;  // the decoder's own tests read its state
+  std::unique_ptr<CZeDecoderState> m_state;
 };
