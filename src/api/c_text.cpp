@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "api/thread_texts.h"
+
 void ZeCopyTextOut(const std::string& text, char* buffer, size_t size) {
   if (!buffer || size == 0) return;
   size_t n = text.size() < size ? text.size() : size - 1;
@@ -11,4 +13,9 @@ void ZeCopyTextOut(const std::string& text, char* buffer, size_t size) {
   }
   memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
+}
+
+void ZeTellFailure(const std::string& why, char* buffer, size_t size) {
+  ZeCopyTextOut(why, buffer, size);
+  ZeSetLastError(why);
 }

@@ -9,6 +9,7 @@
 
 #include "api/c_text.h"
 #include "api/conversion_options.h"
+#include "api/thread_texts.h"
 
 // Loaded once and never changed, so its texts can be handed out as they are.
 struct ZeCatalogue {
@@ -55,12 +56,13 @@ const char* textOf(const ZeCatalogue* catalogue, int32_t index, Field field) {
 }  // namespace
 
 ZeCatalogue* ZeOpenCatalogue(const char* path, char* error, size_t errorSize) {
+  ZeClearLastError();
   std::unique_ptr<ZeCatalogue> catalogue(new (std::nothrow) ZeCatalogue);
   std::string why = "out of memory";
   std::string chosen = ZeTextIn(path);
   if (catalogue && catalogue->load(chosen.empty() ? ZeDefaultCataloguePath() : chosen, why))
     return catalogue.release();
-  ZeCopyTextOut(why, error, errorSize);
+  ZeTellFailure(why, error, errorSize);
   return nullptr;
 }
 
@@ -124,6 +126,7 @@ const char* ZeGetDefaultProfileForPath(const ZeCatalogue* catalogue, const char*
 
 void* ZeCreateMuxerContextFromCatalogue(const ZeCatalogue* catalogue, const char* name,
                                         const ZeConversionOptions* options, char* error, size_t errorSize) {
+  ZeClearLastError();
   const ZeCatalogue& c = resolve(catalogue);
   std::string why;
   try {
@@ -141,6 +144,6 @@ void* ZeCreateMuxerContextFromCatalogue(const ZeCatalogue* catalogue, const char
   } catch (const std::exception& e) {
     why = e.what();
   }
-  ZeCopyTextOut(why, error, errorSize);
+  ZeTellFailure(why, error, errorSize);
   return nullptr;
 }

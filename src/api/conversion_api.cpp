@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <new>
 
+#include <duvizeziru/api/last_error.h>
 #include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "api/c_text.h"
 #include "api/conversion_options.h"
+#include "api/thread_texts.h"
 
 struct ZeConversionJob {
   ZeConversionJob(const char* input, const char* output) : conversion(input, output) {}
@@ -48,6 +50,7 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
 // Writes the fields the caller's struct has room for.
 int32_t report(const ZeConversionOutcome& outcome, ZeConversionResult* result) {
   int32_t status = static_cast<int32_t>(outcome.status);
+  if (outcome.status != ZeConversionStatus::Ok) ZeSetLastError(outcome.message);
   if (!result || result->structSize < sizeof(uint32_t)) return status;
   ZeConversionResult full;
   ZeInitConversionResult(&full);
@@ -93,16 +96,22 @@ void ZeInitConversionResult(ZeConversionResult* result) {
 }
 
 ZeConversionJob* ZeCreateConversionJob(const char* inputPath, const char* outputPath) {
-  if (!inputPath || !outputPath) return nullptr;
+  ZeClearLastError();
+  if (!inputPath || !outputPath) {
+    ZeSetLastError("an input and an output path are needed");
+    return nullptr;
+  }
   try {
     return new ZeConversionJob(inputPath, outputPath);
   } catch (const std::exception&) {
+    ZeSetLastError("out of memory");
     return nullptr;
   }
 }
 
 int32_t ZeRunConversionJob(ZeConversionJob* job, const ZeConversionOptions* given, ZeConversionProgressFn progress,
                            void* user, ZeConversionResult* result) {
+  ZeClearLastError();
   if (!job) return report(refusal("no conversion job"), result);
   try {
     ZeConversionOptions options = ZeReadConversionOptions(given);
@@ -134,13 +143,14 @@ void ZeDestroyConversionJob(ZeConversionJob* job) { delete job; }
 int32_t ZeConvert(const char* inputPath, const char* outputPath, const ZeConversionOptions* options,
                   ZeConversionProgressFn progress, void* user, ZeConversionResult* result) {
   ZeConversionJob* job = ZeCreateConversionJob(inputPath, outputPath);
-  if (!job) return report(refusal(inputPath && outputPath ? "out of memory" : "an input and an output path are needed"), result);
+  if (!job) return report(refusal(ZeGetLastErrorUtf8()), result);
   int32_t status = ZeRunConversionJob(job, options, progress, user, result);
   ZeDestroyConversionJob(job);
   return status;
 }
 
 char* ZeProbeJson(const char* path, char* error, size_t errorSize) {
+  ZeClearLastError();
   std::string text, why;
   try {
     if (!path) {
@@ -156,7 +166,7 @@ char* ZeProbeJson(const char* path, char* error, size_t errorSize) {
   } catch (const std::exception& e) {
     why = e.what();
   }
-  ZeCopyTextOut(why, error, errorSize);
+  ZeTellFailure(why, error, errorSize);
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <duvizeziru/api/last_error.h>
 #include <duvizeziru/api/profile_api.h>
 #include <duvizeziru/catalogue/catalogue_c.h>
 #include <duvizeziru/conversion/conversion_c.h>
@@ -68,6 +69,7 @@ TEST(ConversionC, ProgressReturningZeroCancelsWithAPlayableFile) {
             ZE_CONVERSION_CANCELLED);
   EXPECT_LT(result.pictures, 50);
   EXPECT_EQ(std::string(result.writtenPath), out);
+  EXPECT_STREQ(ZeGetLastErrorUtf8(), result.message);
   EXPECT_EQ(ZeJobVideoFrames(out), result.pictures);
 }
 
@@ -123,6 +125,10 @@ TEST(ConversionC, ProbeJsonIsWhatInfoJsonPrints) {
   std::string missing = ZeTestOutputPath("c_job_missing.mkv");
   EXPECT_EQ(ZeProbeJson(missing.c_str(), error, sizeof(error)), nullptr);
   EXPECT_EQ(std::string(error), "cannot read '" + missing + "': no such file or directory");
+  EXPECT_STREQ(ZeGetLastErrorUtf8(), error);
+  char* again = ZeProbeJson(ZeJobClip(2).c_str(), nullptr, 0);
+  EXPECT_STREQ(ZeGetLastErrorUtf8(), "") << "a call that succeeds clears the last error";
+  ZeFreeText(again);
 }
 
 TEST(ConversionC, CatalogueListsProfilesAndBuildsThem) {
@@ -143,6 +149,7 @@ TEST(ConversionC, CatalogueListsProfilesAndBuildsThem) {
   char error[512] = "";
   EXPECT_EQ(ZeCreateMuxerContextFromCatalogue(nullptr, "no-such-profile", nullptr, error, sizeof(error)), nullptr);
   EXPECT_EQ(std::string(error).rfind("unknown profile 'no-such-profile'; profiles: mp4-h264-aac, ", 0), 0u) << error;
+  EXPECT_STREQ(ZeGetLastErrorUtf8(), error);
 
   ZeConversionOptions choices;
   ZeInitConversionOptions(&choices);

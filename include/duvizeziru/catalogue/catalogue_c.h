@@ -1,5 +1,8 @@
 /* The profile catalogue for hosts written in C or reaching the library
- * through a foreign-function interface. Compiles as C11 and as C++. */
+ * through a foreign-function interface. ZeOpenCatalogue and
+ * ZeCreateMuxerContextFromCatalogue also leave the reason of a failure in
+ * ZeGetLastErrorUtf8() (<duvizeziru/api/last_error.h>). Compiles as C11 and
+ * as C++. */
 #pragma once
 
 #include <stddef.h>

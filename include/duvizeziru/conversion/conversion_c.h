@@ -1,7 +1,9 @@
 /* A whole conversion, and a probe, for hosts written in C or reaching the
  * library through a foreign-function interface: plain structs with
  * fixed-width fields, UTF-8 paths and texts, results into caller-owned
- * memory. Compiles as C11 and as C++. */
+ * memory. A function that fails also leaves its reason in
+ * ZeGetLastErrorUtf8() (<duvizeziru/api/last_error.h>) and clears it when
+ * it starts. Compiles as C11 and as C++. */
 #pragma once
 
 #include <stddef.h>
