@@ -14,6 +14,8 @@ namespace {
 
 const ZeStreamKind kSubtitle = ZE_STREAM_KIND_SUBTITLE;
 const int kStop = 2;
+// What ReadPacket returns for a packet of a stream no kind chose.
+const int kUnchosenPacket = 3;
 const int kPacketWaitMs = 2000;
 
 bool isPlainText(const AVCodecContext* c) {
@@ -50,7 +52,8 @@ int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame) {
       continue;
     }
     int read = ReadPacket();
-    if (read == kSubtitle) continue;
+    // A packet of no chosen stream leaves nobody else reading: read on.
+    if (read == kSubtitle || read == kUnchosenPacket) continue;
     if (read < 0) {
       if (m_state->m_kinds[kSubtitle].packets.Count() > 0) continue;
       return kStop;

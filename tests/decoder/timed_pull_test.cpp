@@ -13,6 +13,10 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include "decoder/decoding_support.h"
 #include "support/test_paths.h"
 
@@ -171,6 +175,22 @@ TEST_P(TimedPullThreaded, AtTheEndWaitsEndAtOnceAndASeekStartsAgain) {
   CZeSemaObject* again = Wait(60000);
   ASSERT_NE(again, nullptr);
   again->SignalSemaSucceed();
+}
+
+// With the other kinds off, the subtitle thread reads the file alone: the
+// packets of streams nobody chose give it no reason to wait for another
+// thread.
+TEST(TimedPullAloneThreaded, SubtitlesReadAloneComeWithinASecond) {
+  ZeInitialiduVizezIru();
+  CZeDecoder decoder(ZeUtf8ToUtf16(ZeTestDataPath("decoder_avs.mkv")).c_str());
+  kKinds[2].choose(decoder);
+  ASSERT_TRUE(decoder.StartDecoder());
+  for (int64_t pts : {122000, 722000}) {
+    CZeSubtitleFrame* cue = decoder.WaitNextSubtitleFrame(1000);
+    ASSERT_NE(cue, nullptr) << pts;
+    EXPECT_EQ(cue->GetSubtitle()->pts, pts);
+    cue->SignalSemaSucceed();
+  }
 }
 
 std::string KindName(const ::testing::TestParamInfo<TimedKind>& info) { return info.param.name; }
