@@ -17,7 +17,7 @@ struct AVPacket;
 struct AVSubtitle;
 class CZeDecoderState;
 
-// The three kinds of stream a decoder chooses; indexes the per-kind members.
+// The three kinds of stream a decoder chooses.
 enum ZeStreamKind {
   ZE_STREAM_KIND_VIDEO = 0,
   ZE_STREAM_KIND_AUDIO = 1,
@@ -27,7 +27,9 @@ enum ZeStreamKind {
 
 // Threads: the host calls the public members from its thread(s); the decoder
 // adds up to three decoding threads (video on the decoder object itself).
-// The destructor stops them and must not run on one of them.
+// The destructor stops them and must not run on one of them. Everything the
+// decoder holds is in one private object, so the class's size and layout do
+// not change when its internals do.
 class ZE_EXPORT CZeDecoder : public IZeDecoderInterface, private CZeThread {
 public:
   // Opens path (UTF-16) and chooses the last video and audio streams whose
@@ -141,7 +143,7 @@ public:
   long long GetTimeOrigin();
 
 protected:
-  // Every field at its initial value; opens nothing.
+  // A decoder with no file open; InitializeDecoder opens one.
   CZeDecoder();
 
   // File length from the size and bit rates, 100 ns units; 0 when there is
