@@ -8,6 +8,7 @@
 #include <duvizeziru/core/font.h>
 #include <duvizeziru/core/geometry.h>
 #include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/core/ffmpeg_log.h>
 #include <duvizeziru/core/log.h>
 #include <duvizeziru/core/memory_pool.h>
 #include <duvizeziru/core/object.h>

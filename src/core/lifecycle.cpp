@@ -5,9 +5,10 @@
 
 #include <atomic>
 
+#include "core/ffmpeg_log_bridge.h"
+
 extern "C" {
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 #include <libavutil/time.h>
 }
 
@@ -18,16 +19,15 @@ CZeCriticalSection* g_codecLock = nullptr;
 // Per thread: the text lives until that thread asks again.
 thread_local char t_errorText[260];
 
-// FFmpeg's own log is silenced: the library reports through CZeObject.
-void silentLog(void*, int, const char*, va_list) {}
-
 }  // namespace
 
 extern "C" int ZeInitialiduVizezIru(void) {
   if (g_initialized.load()) return 1;
   g_codecLock = new CZeCriticalSection();
   // Current FFmpeg registers its codecs and formats by itself.
-  av_log_set_callback(silentLog);
+  // FFmpeg's own messages reach the library's sink only at the level a
+  // host chose (none by default).
+  ZeInstallFFmpegLogBridge();
   g_initialized.store(true);
   return 1;
 }

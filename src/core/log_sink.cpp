@@ -132,6 +132,17 @@ void ZeLogEmit(int level, const char* line) {
   deliverPending();
 }
 
+void ZeLogEmitUrgent(int level, const char* line) {
+  ThreadLog& t = t_log;
+  while (!t.pending.empty()) {
+    PendingLine waiting = std::move(t.pending.front());
+    t.pending.pop_front();
+    callSink(waiting.level, waiting.message.c_str(),
+             waiting.hasSource ? waiting.source.c_str() : nullptr);
+  }
+  callSink(level, line, t.source);
+}
+
 void ZeLogLockEntered() { ++t_log.locksHeld; }
 
 void ZeLogLockLeft() {

@@ -5,6 +5,10 @@
 // calling thread holds a library lock or is inside the sink already.
 void ZeLogEmit(int level, const char* line);
 
+// Hands the line to the sink at once, after this thread's waiting lines,
+// even under a library lock: for the last line before the process aborts.
+void ZeLogEmitUrgent(int level, const char* line);
+
 // Called by the library's locks: while a thread holds any, its lines wait;
 // leaving the last one delivers them, in order.
 void ZeLogLockEntered();
