@@ -117,6 +117,18 @@ AVPixelFormat encoderPixelFormat(int legacyCodecId, int height) {
   }
 }
 
+// At a constant rate FFmpeg's MPEG-1/2 encoder writes each picture's
+// buffer delay when the buffer holds at most 0xFFFF/90000 s of the rate, and
+// aborts the process when one coded picture does not fit that delay field
+// (noisy pictures at a modest rate do it). A buffer just above that size
+// keeps the constant rate and its padding; the pictures then carry the
+// "delay not given" value, as every variable-rate MPEG stream does.
+void keepVbvDelayUnset(AVCodecContext* c) {
+  if (c->rc_max_rate <= 0 || c->rc_min_rate != c->rc_max_rate) return;
+  const int64_t unset = c->rc_max_rate * 0xFFFF / 90000 + 2;
+  if (c->rc_buffer_size < unset && unset <= INT32_MAX) c->rc_buffer_size = static_cast<int>(unset);
+}
+
 void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
                 AVCodecContext* c, AVDictionary** options, AVDictionary** containerOptions) {
   c->width = s.width;
@@ -130,6 +142,7 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
     setIntOption(options, "alternate_scan", 1);
   }
   const int64_t b = s.bitrate;
+  if (s.legacyCodecId == 1 || s.legacyCodecId == 2) keepVbvDelayUnset(c);
   switch (s.legacyCodecId) {
     case 2: {
       c->max_b_frames = 2;

@@ -201,8 +201,11 @@ TEST_F(ZeMuxerSetup, RateControlAndMuxRate) {
     EXPECT_EQ(enc->bit_rate_tolerance, 1000000);
     EXPECT_EQ(enc->rc_max_rate, 1000000);
     EXPECT_EQ(enc->rc_min_rate, 1000000);
-    EXPECT_EQ(enc->rc_buffer_size, 720000);
-    // 3/4 of the bitrate (750000) is more than the buffer: it starts full.
+    // Just over 0xFFFF/90000 s of the rate, so that FFmpeg leaves the
+    // pictures' buffer delay unset instead of aborting on a picture larger
+    // than the buffer.
+    EXPECT_EQ(enc->rc_buffer_size, 728168);
+    // 3/4 of the bitrate (750000) is more than 0.72 s of it: it starts there.
     EXPECT_EQ(enc->rc_initial_buffer_occupancy, 720000);
     double complexity = 0, aggressivity = 0;
     av_opt_get_double(enc->priv_data, "rc_init_cplx", 0, &complexity);
