@@ -1,6 +1,8 @@
 // Finishing: the last audio, every held picture, the trailer; then release.
 #include "muxer/muxer_state.h"
 
+#include <unistd.h>
+
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/frames/resample_context.h>
 
@@ -83,10 +85,18 @@ void CZeMuxerState::closeEncoders() {
   m_subpOutBuffer.reset();
 }
 
+// A muxer that never became OK leaves nothing of its own behind.
+void CZeMuxerState::removeRefusedOutput() {
+  if (m_muxerOK || !m_createdOutput || !m_formatContext) return;
+  avio_closep(&m_formatContext->pb);
+  unlink(m_pathUtf8.c_str());
+}
+
 CZeMuxerState::~CZeMuxerState() {
   // Finishing an output the host did not finish may log.
   CZeLogSourceScope source(pathForMessages());
   finish();
+  removeRefusedOutput();
   closeEncoders();
   for (ZeMuxStreamSetup& setup : m_setups) setup.stream = nullptr;
   m_formatContext.reset();

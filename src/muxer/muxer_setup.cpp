@@ -1,6 +1,8 @@
 // The muxer's constructor steps: container, streams, encoders, header.
 #include "muxer/muxer_state.h"
 
+#include <unistd.h>
+
 #include <new>
 
 #include <duvizeziru/core/lifecycle.h>
@@ -9,6 +11,7 @@
 
 #include "core/legacy_ids.h"
 #include "core/path_limit.h"
+#include "muxer/encoder_limits.h"
 #include "muxer/output_format.h"
 
 namespace {
@@ -88,6 +91,8 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
   m_path = path;
   m_pathUtf8 = std::move(bytes);
   m_muxerId = context->getMuxerID();
+  // Before anything is created: a refused value leaves no file behind.
+  if (!settingsInRange(context)) return;
   if (context->getMuxerID() == ZE_MUXER_DPG) {
     m_muxerImp.reset(ZeCreateMuxerImp(context->getMuxerID(), path, context));
     if (!m_muxerImp) return;
@@ -112,6 +117,26 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
     return;
   }
   m_muxerOK = true;
+}
+
+bool CZeMuxerState::settingsInRange(CZeMuxerContext* context) {
+  const struct {
+    CZeEncodecContext* codec;
+    ZeMuxStreamKind kind;
+  } chosen[] = {{context->getUsedVideoCodec(), ZE_MUX_STREAM_VIDEO},
+                {context->getUsedAudioCodec(), ZE_MUX_STREAM_AUDIO}};
+  for (const auto& c : chosen) {
+    // A context that makes no stream of its slot's kind is skipped later.
+    if (!c.codec || c.codec->getCodecInterlID() == 0 ||
+        ZeMuxStreamKindOf(c.codec->getCodecID()) != c.kind)
+      continue;
+    std::string problem = ZeEncoderSettingsProblem(readSettings(c.codec));
+    if (!problem.empty()) {
+      LogMessage(ZE_LOG_ERROR, "%s", problem.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CZeMuxerState::chooseContainer(CZeMuxerContext* context) {
@@ -281,12 +306,14 @@ bool CZeMuxerState::setUpAudioBuffers(AVCodecContext* encoder) {
 bool CZeMuxerState::openOutput() {
   AVFormatContext* context = m_formatContext.get();
   if (!(context->oformat->flags & AVFMT_NOFILE)) {
+    const bool existed = access(m_pathUtf8.c_str(), F_OK) == 0;
     int result = avio_open(&context->pb, m_pathUtf8.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
       LogMessage(ZE_LOG_ERROR, "Could not create video file:%s, Error Number: %d",
                  m_pathUtf8.c_str(), result);
       return false;
     }
+    m_createdOutput = !existed;
   }
   AVDictionary* options = m_containerOptions.release();
   int result = avformat_write_header(context, &options);

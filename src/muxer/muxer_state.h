@@ -71,6 +71,8 @@ public:
 
 private:
   // Setup (muxer_setup.cpp).
+  // Logs the first chosen value out of its encoder's range.
+  bool settingsInRange(CZeMuxerContext* context);
   bool chooseContainer(CZeMuxerContext* context);
   ZeMuxStream* addStream(CZeEncodecContext* codec);
   void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
@@ -102,6 +104,7 @@ private:
   bool flushAudio();
   bool drainVideo();
   void closeEncoders();
+  void removeRefusedOutput();
 
   int m_muxerId = -1;
   std::u16string m_path;
@@ -113,6 +116,8 @@ private:
   ZeDictionaryPtr m_containerOptions;
   ZeContainerTraits m_traits;
   bool m_muxerOK = false;
+  // This muxer made the output file (it did not exist before).
+  bool m_createdOutput = false;
   bool m_finished = false;
   bool m_finishResult = false;
   bool m_writeFailed = false;

@@ -101,8 +101,7 @@ TEST_F(ZeMuxerSetup, ZeroSizeOrMissingRateFailsToOpen) {
   auto noSize = ZeMakeProfile(ZE_MUXER_MPG, &v, nullptr);
   auto first = open(noSize.get(), "nosize.mpg");
   EXPECT_FALSE(first->isMuxerOK());
-  EXPECT_EQ(m_log.Count("Failed to open encoder: MPEG-2 video"), 1);
-  EXPECT_EQ(m_log.Count("Failed to open Video Stream Codec."), 1);
+  EXPECT_EQ(m_log.Count("video width 0 is out of range (16 to 16384 pixels)", ZE_LOG_ERROR), 1);
 
   ZeTestVideo good;
   ZeTestAudio a;
@@ -110,15 +109,15 @@ TEST_F(ZeMuxerSetup, ZeroSizeOrMissingRateFailsToOpen) {
   auto noRate = ZeMakeProfile(ZE_MUXER_MPG, &good, &a);
   auto second = open(noRate.get(), "norate.mpg");
   EXPECT_FALSE(second->isMuxerOK());
-  EXPECT_EQ(m_log.Count("Failed to open encoder: MP2 (MPEG audio layer 2)"), 1);
-  EXPECT_EQ(m_log.Count("Failed to open Audio Stream Codec."), 1);
+  EXPECT_EQ(m_log.Count("audio sample rate 0 is out of range (1000 to 384000 Hz)", ZE_LOG_ERROR), 1);
 
   ZeTestAudio noChannels;
   noChannels.channels = 0;
   auto silent = ZeMakeProfile(ZE_MUXER_MP2, nullptr, &noChannels);
   auto third = open(silent.get(), "nochannels.mp2");
   EXPECT_FALSE(third->isMuxerOK());
-  EXPECT_EQ(m_log.Count("Failed to open Audio Stream Codec."), 2);
+  EXPECT_EQ(m_log.Count("audio channel count 0 is out of range (1 to 8)", ZE_LOG_ERROR), 1);
+  EXPECT_FALSE(outputExists());
 }
 
 TEST_F(ZeMuxerSetup, CodecIdentifierZeroGivesNoStreamAndNoWarning) {
