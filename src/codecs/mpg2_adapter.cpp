@@ -95,6 +95,8 @@ int CZeMpg2Codec::Decode(AVCodecContext* context, AVFrame* frame, int* got,
   const mpeg2_info_t* info = mpeg2_info(m_decoder);
   for (;;) {
     mpeg2_state_t state = mpeg2_parse(m_decoder);
+    if (state == STATE_SEQUENCE && !m_pictureBuffers.Provide(m_decoder, *info->sequence))
+      return RefuseSequence(info->sequence);
     TrackDecodedBuffers(state, info);
     if (state == STATE_BUFFER) {
       if (PacketDts(packet) != AV_NOPTS_VALUE) m_nextTimestamp = packet->dts;
@@ -109,6 +111,16 @@ int CZeMpg2Codec::Decode(AVCodecContext* context, AVFrame* frame, int* got,
       return result < 0 ? result : ConsumedBytes(packet);
     }
   }
+}
+
+int CZeMpg2Codec::RefuseSequence(const mpeg2_sequence_t* sequence) {
+  LogMessage(ZE_LOG_ERROR, "Out of memory for the pictures of a %ux%u MPEG-2 sequence.",
+             sequence->picture_width, sequence->picture_height);
+  // Without its buffers libmpeg2 must not go on: it looks for the next
+  // sequence, which tries again.
+  mpeg2_reset(m_decoder, 1);
+  std::fill(std::begin(m_decodedBuffers), std::end(m_decodedBuffers), nullptr);
+  return -1;
 }
 
 int CZeMpg2Codec::HandleDisplayPicture(AVCodecContext* context, AVFrame* frame, int* got,

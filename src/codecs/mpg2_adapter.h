@@ -11,6 +11,8 @@ extern "C" {
 
 #include <duvizeziru/core/object.h>
 
+#include "codecs/mpg2_picture_buffers.h"
+
 
 class CZeMpg2Codec : public CZeObject {
 public:
@@ -37,8 +39,11 @@ private:
   void StampPicture(AVFrame* frame, const AVPacket* packet);
   void TrackDecodedBuffers(mpeg2_state_t state, const mpeg2_info_t* info);
   bool IsDecodedBuffer(const mpeg2_fbuf_t* buffer) const;
+  // A sequence whose pictures found no memory: logged, forgotten, -1.
+  int RefuseSequence(const mpeg2_sequence_t* sequence);
 
   mpeg2dec_t* m_decoder = nullptr;
+  CZeMpg2PictureBuffers m_pictureBuffers;
   int64_t m_nextTimestamp = AV_NOPTS_VALUE;
   int32_t m_pictureCount = 0;
   bool m_skipPictures = false;

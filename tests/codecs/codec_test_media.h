@@ -51,10 +51,17 @@ struct ZeTestStream {
   std::vector<ZeTestPacketData> packets;
 };
 
+// The same from a file anywhere (one made at test time).
+inline ZeTestStream ZeReadTestStreamAt(const std::string& path, AVMediaType type);
+
 inline ZeTestStream ZeReadTestStream(const std::string& fixture, AVMediaType type) {
+  return ZeReadTestStreamAt(ZeTestDataPath(fixture), type);
+}
+
+inline ZeTestStream ZeReadTestStreamAt(const std::string& path, AVMediaType type) {
   ZeTestStream stream;
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, ZeTestDataPath(fixture).c_str(), nullptr, nullptr) < 0) {
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
     return stream;
   }
   ZeTestInput input(raw);
