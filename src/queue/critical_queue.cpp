@@ -69,8 +69,14 @@ CZeSemaObject* CZeCriticalQueue::takeSlotObject(bool readSide) {
     if (!m_spares.empty()) {
       m_slots[pos] = m_spares.back();
       m_spares.pop_back();
-    } else {
-      m_slots[pos] = CreateObject();
+    } else if (!(m_slots[pos] = CreateObject())) {
+      // The writer's unit goes back: kept, every failure would cost a slot
+      // until the writer blocked for good with the reader waiting on it.
+      m_writeSema->Release(1);
+      m_allocationFailed = true;
+      LogMessage(ZE_LOG_ERROR, "Must be use as subobject.");
+      LogMessage(ZE_LOG_ERROR, "No frame could be made for the queue (out of memory).");
+      return nullptr;
     }
   }
   CZeSemaObject* object = m_slots[pos];
@@ -100,6 +106,9 @@ CZeSemaObject* CZeCriticalQueue::GetWriteResource() {
   }
   CZeSemaObject* object = takeSlotObject(false);
   m_lock.Leave();
+  // A writer that tries again at once after a failed allocation would spin;
+  // a pause also gives the reader time to give memory back.
+  if (!object && m_allocationFailed) m_pauseEvent.Wait(kPauseMs);
   return object;
 }
 

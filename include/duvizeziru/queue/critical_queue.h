@@ -2,6 +2,7 @@
 // thread, blocking on two counting semaphores.
 #pragma once
 
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -49,7 +50,10 @@ public:
   CZeCriticalQueue& operator=(const CZeCriticalQueue&) = delete;
 
   // Producer side: blocks until a slot is free; the object is the slot's
-  // pooled object (created on first use). Null on failure.
+  // pooled object (created on first use). Null on failure; when the object
+  // cannot be created (memory ran out) the slot stays free, the failure is
+  // logged and remembered (AllocationFailed), and the call returns after a
+  // short pause, so a writer that tries again does not spin.
   CZeSemaObject* GetWriteResource();
   // At most timeoutMs for a free slot; null when none.
   CZeSemaObject* TryGetWriteResource(int timeoutMs);
@@ -73,6 +77,10 @@ public:
   // slots the writer can take without waiting.
   int GetReadyCount() { return m_readSema->GetCount(); }
   int GetFreeCount() { return m_writeSema->GetCount(); }
+  // Whether a pooled object could not be created since the queue was made:
+  // a writer whose Get returned null for this reason should end its stream
+  // with an error rather than wait, since its reader waits for it.
+  bool AllocationFailed() const { return m_allocationFailed; }
   // Closes both semaphores: every blocked or later Get fails with null.
   // Used to unblock threads before the queue's owner stops them.
   void Abort();
@@ -105,6 +113,7 @@ private:
   int m_readPos = 0;
   int m_writePos = 0;
   int m_resourceCount = 0;
+  std::atomic<bool> m_allocationFailed{false};
   // Per slot: its object is out with the reader.
   bool* m_lentToReader;
   // Objects a reset took out of the ring while the reader held them, and
