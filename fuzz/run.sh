@@ -18,6 +18,7 @@ data=$root/tests/data
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DZE_BUILD_FUZZ=ON -DZE_SANITIZE=address,undefined -DZE_BUILD_TESTS=OFF -DZE_BUILD_BENCH=OFF \
+  -DZE_BUILD_EXAMPLES=OFF \
   >/dev/null
 ninja -C "$build" >/dev/null
 
