@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -18,6 +19,22 @@ template <class T>
 T optional(const json& j, const char* key, T fallback) {
   auto it = j.find(key);
   return it == j.end() || it->is_null() ? fallback : it->get<T>();
+}
+
+// The encoder's tuning: present, it replaces the stored settings' fixed
+// group of pictures and constant-rate buffer.
+ZeEncoderTuning readTuning(const json& j) {
+  ZeEncoderTuning t;
+  auto it = j.find("encoder");
+  if (it == j.end() || it->is_null()) return t;
+  t.tuned = true;
+  t.preset = optional<std::string>(*it, "preset", "");
+  t.maxKeyframeSeconds = optional<double>(*it, "max_keyframe_seconds", 0);
+  std::string rate = optional<std::string>(*it, "rate_control", "average");
+  if (rate != "average" && rate != "constant")
+    throw std::runtime_error("rate_control is \"average\" or \"constant\", not \"" + rate + "\"");
+  t.averageBitrate = rate == "average";
+  return t;
 }
 
 ZeCatalogueVideo readVideo(const json& j) {
@@ -31,6 +48,7 @@ ZeCatalogueVideo readVideo(const json& j) {
   v.defaultBitrate = optional<int>(j, "default_bitrate", v.bitrates.at(0));
   v.profile = optional<int>(j, "h264_profile", -99);
   v.interlaced = optional<bool>(j, "interlaced", false);
+  v.tuning = readTuning(j);
   return v;
 }
 

@@ -172,6 +172,7 @@ ZeConversionOutcome CZeConversionState::run() {
   options.durationSeconds = settings.durationSeconds;
   options.burnSubtitles = settings.burnSubtitles;
   options.deinterlace = settings.deinterlace;
+  options.videoTuning = chosen.tuning;
   started = std::chrono::steady_clock::now();
   LoopProgress onProgress = [this](double done, double total, int64_t pictures, bool last) {
     report(done, total, pictures, last);

@@ -456,7 +456,7 @@ LoopResult RunConversionLoop(CZeDecoder& decoder, CZeMuxerContext& profile, cons
                              const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress) {
   LoopResult result;
   std::u16string path = ZePathToUtf16(writePath);
-  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile));
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning));
   if (!muxer->isMuxerOK()) {
     result.error = "the output could not be opened";
     return result;

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include <duvizeziru/muxer/encoder_tuning.h>
+
 class CZeDecoder;
 class CZeMuxerContext;
 
@@ -16,6 +18,7 @@ struct LoopOptions {
   double durationSeconds = -1;  // cut length; < 0 = to the end
   bool burnSubtitles = false;   // needs a chosen subtitle stream
   bool deinterlace = false;
+  ZeEncoderTuning videoTuning;  // beyond what the profile stores
 };
 
 struct LoopResult {

@@ -3,6 +3,7 @@
 #include <duvizeziru/catalogue/catalogue.h>
 #include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 namespace {
@@ -26,6 +27,24 @@ std::vector<std::string> containerExtensions(const std::vector<ZeCatalogueProfil
   }
   if (extensions.empty()) extensions.push_back(ZeExtensionOf(ZeUtf16ToUtf8(given.getMuxerExtension())));
   return extensions;
+}
+
+// The tuning of the entry's video encoder that the profile chose.
+ZeEncoderTuning tuningOf(const ZeCatalogueProfile& entry, const CZeMuxerContext& profile) {
+  CZeEncodecContext* video = profile.getUsedVideoCodec();
+  if (!video) return ZeEncoderTuning();
+  for (const ZeCatalogueVideo& v : entry.video)
+    if (ZeCodecByName(v.codec) == video->getCodecID()) return v.tuning;
+  return ZeEncoderTuning();
+}
+
+// A saved profile keeps the name of the catalogue entry it was made from;
+// that entry's tuning applies to it, so that both convert alike.
+ZeEncoderTuning tuningOfGiven(const std::vector<ZeCatalogueProfile>& profiles, const CZeMuxerContext& given) {
+  const ZeWChar* name = given.getMuxerLongName();
+  const ZeCatalogueProfile* entry = name ? ZeFindCatalogueProfile(profiles, ZeUtf16ToUtf8(name)) : nullptr;
+  if (!entry || ZeMuxerByName(entry->container) != static_cast<int>(given.getMuxerID())) return ZeEncoderTuning();
+  return tuningOf(*entry, given);
 }
 
 // The catalogue entry asked for, or the default of the output's extension.
@@ -68,6 +87,7 @@ ZeChosenProfile ZeChooseProfile(const std::string& cataloguePath, const std::str
     chosen.name = givenName;
     chosen.profile.reset(given->clone());
     chosen.extensions = containerExtensions(profiles, *given);
+    chosen.tuning = tuningOfGiven(profiles, *given);
   } else {
     if (!catalogued) return refusal(std::move(chosen), ZeConversionStatus::Failed, error);
     const ZeCatalogueProfile* entry = catalogueEntry(profiles, profileName, outputPath, chosen);
@@ -79,6 +99,7 @@ ZeChosenProfile ZeChooseProfile(const std::string& cataloguePath, const std::str
     chosen.profile.reset(ZeBuildProfile(*entry, error));
     if (!chosen.profile) return refusal(std::move(chosen), ZeConversionStatus::Failed, error);
     chosen.extensions = entry->extensions;
+    chosen.tuning = tuningOf(*entry, *chosen.profile);
   }
   std::string extension = ZeExtensionOf(outputPath);
   if (!extension.empty() &&

@@ -20,13 +20,9 @@ void setIntOption(AVDictionary** options, const char* key, int64_t value) {
 
 int evenDown(int value) { return value / 2 * 2; }
 
-void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
-  const int64_t b = s.bitrate;
-  c->codec_id = ZeToAVCodecID(s.legacyCodecId);
-  ZeMuxStreamKind kind = ZeMuxStreamKindOf(s.codecId);
-  c->codec_type = kind == ZE_MUX_STREAM_VIDEO   ? AVMEDIA_TYPE_VIDEO
-                  : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
-                                                : AVMEDIA_TYPE_SUBTITLE;
+// The stored settings' rate control: the bitrate held nearly constant by a
+// buffer of 0.72 s.
+void applyConstantRate(int64_t b, AVCodecContext* c) {
   c->bit_rate = b;
   c->bit_rate_tolerance = static_cast<int>(b);
   c->rc_max_rate = b;
@@ -36,6 +32,31 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
   // holds; FFmpeg's MPEG encoders abort the process on such a start, so
   // the buffer starts full at most.
   c->rc_initial_buffer_occupancy = static_cast<int>(std::min<int64_t>(b * 3 / 4, c->rc_buffer_size));
+}
+
+// A video encoder's rate control. An average bitrate leaves the encoder free
+// to spend where the pictures need it (x264 held by the constant-rate buffer
+// falls short of its target on detailed pictures).
+void applyVideoRate(const ZeEncoderSettings& s, AVCodecContext* c) {
+  const ZeEncoderTuning& t = s.tuning;
+  if (t.tuned && t.averageBitrate) {
+    c->bit_rate = s.bitrate;
+  } else {
+    applyConstantRate(s.bitrate, c);
+  }
+}
+
+void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  c->codec_id = ZeToAVCodecID(s.legacyCodecId);
+  ZeMuxStreamKind kind = ZeMuxStreamKindOf(s.codecId);
+  c->codec_type = kind == ZE_MUX_STREAM_VIDEO   ? AVMEDIA_TYPE_VIDEO
+                  : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
+                                                : AVMEDIA_TYPE_SUBTITLE;
+  if (kind == ZE_MUX_STREAM_VIDEO) {
+    applyVideoRate(s, c);
+  } else {
+    applyConstantRate(s.bitrate, c);
+  }
   // Rate-control aggressivity and initial complexity became options of the
   // MPEG-family encoders.
   setOption(options, "rc_buf_aggressivity", "1.0");
@@ -55,7 +76,19 @@ void applyX264Switches(int secondFlags, AVDictionary** options) {
   setIntOption(options, "fast-pskip", (secondFlags & 0x100) != 0);
 }
 
+// Tuned x264 takes its B-frames, references, scene-cut detection and
+// partitions from its preset, as its own command line does.
+void applyTunedH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  if (!s.tuning.preset.empty()) setOption(options, "preset", s.tuning.preset.c_str());
+  c->width = evenDown(c->width);
+  c->height = evenDown(c->height);
+}
+
 void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  if (s.tuning.tuned) {
+    applyTunedH264(s, c, options);
+    return;
+  }
   c->gop_size = 12;
   c->flags |= AV_CODEC_FLAG_LOOP_FILTER;
   int secondFlags;
@@ -129,6 +162,14 @@ void keepVbvDelayUnset(AVCodecContext* c) {
   if (c->rc_buffer_size < unset && unset <= INT32_MAX) c->rc_buffer_size = static_cast<int>(unset);
 }
 
+// A tuned longest key-frame distance replaces the fixed group of pictures;
+// the encoder's scene-cut detection places key frames before it.
+void applyKeyframeDistance(const ZeEncoderTuning& t, AVCodecContext* c) {
+  if (!t.tuned || t.maxKeyframeSeconds <= 0 || c->time_base.num <= 0) return;
+  double rate = static_cast<double>(c->time_base.den) / c->time_base.num;
+  c->gop_size = std::max(1, static_cast<int>(rate * t.maxKeyframeSeconds + 0.5));
+}
+
 void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
                 AVCodecContext* c, AVDictionary** options, AVDictionary** containerOptions) {
   c->width = s.width;
@@ -163,6 +204,7 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
       break;
     default: break;
   }
+  applyKeyframeDistance(s.tuning, c);
   c->pix_fmt = encoderPixelFormat(s.legacyCodecId, c->height);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <duvizeziru/core/sample_format.h>
+#include <duvizeziru/muxer/encoder_tuning.h>
 
 #include "muxer/av_holders.h"
 
@@ -29,6 +30,7 @@ struct ZeEncoderSettings {
   int sampleRate = 0;
   ZeSampleFormat sampleFormat = ZE_SAMPLE_FMT_NONE;
   int channels = 0;
+  ZeEncoderTuning tuning;  // video only
 };
 
 ZeMuxStreamKind ZeMuxStreamKindOf(int codecId);

@@ -8,12 +8,15 @@
 #include "muxer/muxer_state.h"
 
 CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context)
+    : CZeMuxer(path, context, ZeEncoderTuning()) {}
+
+CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
     std::string bytes = path ? ZeUtf16ToPath(path) : std::string();
     CZeLogSourceScope source(path ? bytes.c_str() : nullptr);
-    m_state->construct(path, context);
+    m_state->construct(path, context, tuning);
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.
   }

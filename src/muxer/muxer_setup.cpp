@@ -82,7 +82,9 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
   return stream ? stream->stream : nullptr;
 }
 
-void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context) {
+void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
+                              const ZeEncoderTuning& tuning) {
+  m_videoTuning = tuning;
   std::string bytes = ZeUtf16ToPath(path);
   if (!context || !ZePathFitsSystem(bytes)) {
     LogMessage(ZE_LOG_ERROR, "Error out file name or Muxer Context.");
@@ -183,6 +185,7 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
 
 ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
   ZeEncoderSettings settings = readSettings(codec);
+  if (ZeMuxStreamKindOf(settings.codecId) == ZE_MUX_STREAM_VIDEO) settings.tuning = m_videoTuning;
   ZeMuxStream* stream = nullptr;
   if (m_muxerImp) {
     stream = m_muxerImp->createStream(m_muxerImp->streamCount());

@@ -43,7 +43,7 @@ public:
   CZeMuxerState& operator=(const CZeMuxerState&) = delete;
 
   // The constructor's steps (muxer_setup.cpp).
-  void construct(const ZeWChar* path, CZeMuxerContext* context);
+  void construct(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning);
   bool isOK() const { return m_muxerOK; }
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
@@ -115,6 +115,7 @@ private:
   ZeMuxStreamSetup m_setups[3];
   ZeDictionaryPtr m_containerOptions;
   ZeContainerTraits m_traits;
+  ZeEncoderTuning m_videoTuning;
   bool m_muxerOK = false;
   // This muxer made the output file (it did not exist before).
   bool m_createdOutput = false;

@@ -25,6 +25,12 @@ protected:
     unlink(m_path.c_str());
     return std::make_unique<CZeMuxer>(ZeWide(m_path).c_str(), profile);
   }
+  std::unique_ptr<CZeMuxer> openTuned(CZeMuxerContext* profile, const std::string& name,
+                                      const ZeEncoderTuning& tuning) {
+    m_path = ZeTestOutputPath(name);
+    unlink(m_path.c_str());
+    return std::make_unique<CZeMuxer>(ZeWide(m_path).c_str(), profile, tuning);
+  }
   static const CZeMuxerState* state(const CZeMuxer& muxer) {
     return CZeMuxerInspector::state(muxer);
   }
@@ -300,6 +306,45 @@ TEST_F(ZeMuxerSetup, H264SettingsByProfile) {
     av_opt_get(enc->priv_data, "partitions", 0, &partitions);
     EXPECT_STREQ(reinterpret_cast<char*>(partitions), "i4x4,i8x8,p8x8,b8x8");
     av_free(partitions);
+  }
+}
+
+// A tuned encoder: its preset, a key-frame distance in seconds instead of
+// the fixed group, and an average bitrate without a constant-rate buffer.
+TEST_F(ZeMuxerSetup, TuningReplacesFixedGroupAndConstantRate) {
+  struct Case { ZeCodecID codec; int num, den; double seconds; const char* preset; int gop; };
+  const Case cases[] = {{ZE_CODEC_H264, 1, 25, 10, "medium", 250},
+                        {ZE_CODEC_H264, 1001, 30000, 10, "slow", 300},
+                        {ZE_CODEC_MPEG4, 1, 25, 0, "", 12},
+                        {ZE_CODEC_MPEG2VIDEO, 1, 25, 0, "", 15}};
+  for (const Case& c : cases) {
+    ZeTestVideo v;
+    v.codec = c.codec;
+    v.num = c.num;
+    v.den = c.den;
+    ZeEncoderTuning tuning;
+    tuning.tuned = true;
+    tuning.preset = c.preset;
+    tuning.maxKeyframeSeconds = c.seconds;
+    tuning.averageBitrate = true;
+    auto profile = ZeMakeProfile(ZE_MUXER_MKV, &v, nullptr);
+    auto muxer = openTuned(profile.get(), "tuned.mkv", tuning);
+    ASSERT_TRUE(muxer->isMuxerOK()) << c.codec;
+    const AVCodecContext* enc = video(*muxer);
+    EXPECT_EQ(enc->gop_size, c.gop) << c.codec;
+    EXPECT_EQ(enc->bit_rate, 800000) << c.codec;
+    EXPECT_EQ(enc->rc_max_rate, 0) << c.codec;
+    EXPECT_EQ(enc->rc_min_rate, 0) << c.codec;
+    EXPECT_EQ(enc->rc_buffer_size, 0) << c.codec;
+    if (c.codec != ZE_CODEC_H264) continue;
+    uint8_t* preset = nullptr;
+    av_opt_get(enc->priv_data, "preset", 0, &preset);
+    EXPECT_STREQ(reinterpret_cast<char*>(preset), c.preset);
+    av_free(preset);
+    // The preset's own B-frames and scene cuts, not the stored settings'.
+    int64_t sceneCut = 0;
+    av_opt_get_int(enc->priv_data, "sc_threshold", 0, &sceneCut);
+    EXPECT_EQ(sceneCut, -1);
   }
 }
 

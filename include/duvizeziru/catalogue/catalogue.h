@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <duvizeziru/core/export.h>
+#include <duvizeziru/muxer/encoder_tuning.h>
 
 struct ZeCatalogueVideo {
   std::string codec;                     // the codec's library name ("h264")
@@ -17,6 +18,7 @@ struct ZeCatalogueVideo {
   int defaultBitrate = 0;
   int profile = -99;  // encoder profile; -99 lets the encoder choose
   bool interlaced = false;
+  ZeEncoderTuning tuning;  // "encoder": what a saved profile cannot store
 };
 
 struct ZeCatalogueAudio {

@@ -105,6 +105,7 @@ struct ZeChosenProfile {
   std::unique_ptr<CZeMuxerContext> profile;  // null when it cannot be had
   std::string name;                          // catalogue name or the given profile's name
   std::vector<std::string> extensions;       // the container's; first the one new outputs get
+  ZeEncoderTuning tuning;                    // the catalogue entry's video tuning, for a given profile too
   ZeConversionStatus status = ZeConversionStatus::Ok;  // Failed or Refused without a profile
   std::string error;
 };

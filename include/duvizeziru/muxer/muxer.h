@@ -3,6 +3,7 @@
 
 #include <duvizeziru/core/object.h>
 #include <duvizeziru/core/types.h>
+#include <duvizeziru/muxer/encoder_tuning.h>
 
 class CZeMuxerContext;
 class CZeVideoFrame;
@@ -21,6 +22,9 @@ public:
   // path and writes the header. The profile is only read here and may be
   // destroyed afterwards. Failures are logged and leave isMuxerOK() false.
   CZeMuxer(const ZeWChar* path, CZeMuxerContext* context);
+  // The same, with the video encoder tuned beyond the profile's stored
+  // settings (preset, key-frame distance, rate control, constant quality).
+  CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning);
   // Finishes the file when finishMuxer() was not called, then releases
   // everything. Must not run while a write call is in progress.
   ~CZeMuxer() override;
