@@ -82,12 +82,8 @@ mp4_args=$(equivalent mp4-h264-aac)
 dvd_args=$(equivalent dvd-ntsc)
 # MP3 profile: 192 kbit/s, 44.1 kHz stereo through LAME, as ours.
 mp3_args="-vn -c:a libmp3lame -b:a 192k -ar 44100 -ac 2"
-# HandBrake with the x264 settings ours ends up with. x264 itself raises
-# keyint_min to keyint/2 + 1 when it is larger than that (ours and ffmpeg
-# ask for 25 with keyint 12 and get 7); HandBrake refuses min-keyint above
-# keyint outright, so it is asked for 7 directly. ipratio is the inverse of
-# ffmpeg's -i_qfactor 0.71.
-hb_x264="weightb=1:mixed-refs=1:8x8dct=1:fast-pskip=1:direct=spatial:partitions=i4x4,i8x8,p8x8,b8x8:bframes=2:b-adapt=1:keyint=12:min-keyint=7:scenecut=40:me=hex:subme=6:merange=16:qpmin=10:qpmax=51:qpstep=4:qcomp=0.6:ipratio=1.41:vbv-maxrate=2500:vbv-bufsize=1800"
+# HandBrake with x264's own settings at the medium preset, as ours (key
+# frames at most 10 s apart, its scene cuts, an average bitrate).
 have_hb=0
 command -v HandBrakeCLI >/dev/null && have_hb=1
 # One HandBrake or ffmpeg conversion to MP4 as a script (INPUT OUTPUT RATE),
@@ -96,7 +92,7 @@ handbrake=$work/handbrake_mp4.sh
 cat > "$handbrake" <<SH
 #!/bin/sh
 exec HandBrakeCLI -i "\$1" -o "\$2" -e x264 --encoder-preset medium -b 2500 --cfr -r "\$3" \\
-  -x '$hb_x264' -E av_aac -B 128 -R 48 --mixdown stereo --crop 0:0:0:0 --non-anamorphic
+  -E av_aac -B 128 -R 48 --mixdown stereo --crop 0:0:0:0 --non-anamorphic
 SH
 ffmpeg_mp4=$work/ffmpeg_mp4.sh
 cat > "$ffmpeg_mp4" <<SH
@@ -201,5 +197,8 @@ job "batch 8 x DVD -> MP4, all cores" dir \
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 python3 bench/compare_report.py "$results" "$settings" "$seconds" "$runs" "$load_before" "$load_after" \
-  > bench/RESULTS.md
+  > "$work/RESULTS.md"
+# bench/quality.sh's section stays.
+python3 bench/quality_report.py --carry bench/RESULTS.md "$work/RESULTS.md"
+mv "$work/RESULTS.md" bench/RESULTS.md
 cat bench/RESULTS.md
