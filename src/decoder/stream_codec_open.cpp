@@ -9,6 +9,7 @@
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
+#include "decoder/video_thread_budget.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ void prepareFFmpegContext(ZeStreamKind kind, const AVCodec* codec, AVCodecContex
   // is CRC checking.
   c->err_recognition = AV_EF_CRCCHECK;
   c->error_concealment = FF_EC_GUESS_MVS | FF_EC_DEBLOCK;
-  // Video decoders use FFmpeg's own threads, as many as it sees fit.
-  if (kind == ZE_STREAM_KIND_VIDEO) c->thread_count = 0;
+  // Video decoders use FFmpeg's own threads, as many as it sees fit unless
+  // the pictures are so large that its threads would hold gigabytes.
+  if (kind == ZE_STREAM_KIND_VIDEO)
+    c->thread_count = ZeVideoDecodingThreads(c->width, c->height, c->pix_fmt);
 }
 
 }  // namespace
