@@ -47,7 +47,7 @@ CZeVideoFrame* CZeDecoder::getThumbnailFrame() {
   if (!m_state->m_thumbnailShown && VideoStreamValidate()) {
     m_state->m_thumbnailEvent.Reset();
     StartDecoder();
-    m_state->m_thumbnailEvent.Wait(1000);
+    if (m_state->kindThreadRunning(ZE_STREAM_KIND_VIDEO)) m_state->m_thumbnailEvent.Wait(1000);
   }
   return m_state->m_thumbnailShown;
 }

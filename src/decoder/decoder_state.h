@@ -72,6 +72,10 @@ struct ZeDecoderKindState {
   std::atomic<bool> exit{false};
   // Set by the thread when its stream ended, cleared when it is woken.
   std::atomic<bool> ended{false};
+  // Set when the thread could not be started, cleared when it is: nothing
+  // will decode the kind, so the host's waits end at once and the kind
+  // reports finished.
+  std::atomic<bool> startFailed{false};
   // Wakes the thread where it sleeps after the end or on a seek.
   CZeEvent wake;
   // Set by a seek, cleared by the thread when it meets the flush packet:
@@ -163,6 +167,8 @@ public:
   bool kindThreadRunning(ZeStreamKind kind);
   bool kindFinished(ZeStreamKind kind);
   bool streamChosen(ZeStreamKind kind);
+  // Records whether the kind's thread started; started as given.
+  bool noteThreadStart(ZeStreamKind kind, bool started);
   // Wakes the kind's thread wherever it waits and tells it to stop.
   void stopKindThread(ZeStreamKind kind);
   // Stops the subtitle thread and forgets it.

@@ -26,19 +26,18 @@ const int kHostWaitMs = 100;
 // with the decoder would otherwise take one per frame.
 const int kHostWakeBatch = 4;
 
+// False when the thread object or the thread itself cannot be made (out of
+// memory, or the process may start no more threads).
 template <class TThread>
 bool startKindThread(CZeDecoder* decoder, ZeDecoderKindState& kind) {
-  if (!kind.thread) {
-    kind.exit = false;
-    kind.thread.reset(new (std::nothrow) TThread(decoder));
-    if (!kind.thread) return true;
-    kind.thread->startThread(nullptr, 0, 0);
-  } else if (!kind.thread->GetThreadHandle()) {
-    kind.exit = false;
-    kind.thread->startThread(nullptr, 0, 0);
-  }
-  return true;
+  if (!kind.thread) kind.thread.reset(new (std::nothrow) TThread(decoder));
+  if (!kind.thread) return false;
+  if (kind.thread->GetThreadHandle()) return true;
+  kind.exit = false;
+  return kind.thread->startThread(nullptr, 0, 0);
 }
+
+const char* const kKindNames[ZE_STREAM_KIND_COUNT] = {"video", "audio", "subtitle"};
 
 }  // namespace
 
@@ -50,16 +49,25 @@ bool CZeDecoderState::streamChosen(ZeStreamKind kind) {
   }
 }
 
+bool CZeDecoderState::noteThreadStart(ZeStreamKind kind, bool started) {
+  m_kinds[kind].startFailed = !started;
+  if (!started) {
+    LogMessage(ZE_LOG_ERROR, "Cannot start the %s decoding thread of %s.", kKindNames[kind],
+               ZeUtf16ToUtf8(m_filePath).c_str());
+    // A host already waiting learns at once that nothing will come.
+    m_kinds[kind].frameReady.Set();
+  }
+  return started;
+}
+
 bool CZeDecoder::StartVideoDecoder() {
   if (!VideoStreamValidate()) {
     m_state->m_kinds[ZE_STREAM_KIND_VIDEO].ended = true;
     return true;
   }
-  if (!GetThreadHandle()) {
-    m_state->m_kinds[ZE_STREAM_KIND_VIDEO].exit = false;
-    startThread(nullptr, 0, 0);
-  }
-  return true;
+  if (GetThreadHandle()) return true;
+  m_state->m_kinds[ZE_STREAM_KIND_VIDEO].exit = false;
+  return m_state->noteThreadStart(ZE_STREAM_KIND_VIDEO, startThread(nullptr, 0, 0));
 }
 
 bool CZeDecoder::StartAudioDecoder() {
@@ -67,7 +75,8 @@ bool CZeDecoder::StartAudioDecoder() {
     m_state->m_kinds[ZE_STREAM_KIND_AUDIO].ended = true;
     return true;
   }
-  return startKindThread<CZeAudioThread>(this, m_state->m_kinds[ZE_STREAM_KIND_AUDIO]);
+  bool started = startKindThread<CZeAudioThread>(this, m_state->m_kinds[ZE_STREAM_KIND_AUDIO]);
+  return m_state->noteThreadStart(ZE_STREAM_KIND_AUDIO, started);
 }
 
 bool CZeDecoder::StartSubpDecoder() {
@@ -75,14 +84,18 @@ bool CZeDecoder::StartSubpDecoder() {
     m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE].ended = true;
     return true;
   }
-  return startKindThread<CZeSubtitleThread>(this, m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE]);
+  bool started =
+      startKindThread<CZeSubtitleThread>(this, m_state->m_kinds[ZE_STREAM_KIND_SUBTITLE]);
+  return m_state->noteThreadStart(ZE_STREAM_KIND_SUBTITLE, started);
 }
 
+// Every kind is tried: the kinds whose threads did start decode on, and
+// those that did not report finished.
 bool CZeDecoder::StartDecoder() {
-  StartVideoDecoder();
-  StartAudioDecoder();
-  StartSubpDecoder();
-  return true;
+  bool video = StartVideoDecoder();
+  bool audio = StartAudioDecoder();
+  bool subtitle = StartSubpDecoder();
+  return video && audio && subtitle;
 }
 
 // Wakes the kind's thread wherever it waits: on its wake event, on the
@@ -242,6 +255,8 @@ CZeSemaObject* CZeDecoderState::nextReadyFrame(ZeStreamKind kind, int timeoutMs)
 
 bool CZeDecoderState::kindFinished(ZeStreamKind kind) {
   if (m_kinds[kind].exit || !streamChosen(kind)) return true;
+  if (m_kinds[kind].startFailed && !kindThreadRunning(kind))
+    return frameQueue(kind).GetReadyCount() == 0;
   return m_kinds[kind].ended && !m_kinds[kind].seekPending && frameQueue(kind).GetReadyCount() == 0;
 }
 

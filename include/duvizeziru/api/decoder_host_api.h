@@ -26,7 +26,9 @@ ZE_EXPORT IZeDecoderInterface* ZeCreateDecoder(const char* utf8Path);
 // it handed out is gone with it. Not from one of its own log callbacks.
 ZE_EXPORT void ZeDestroyDecoder(IZeDecoderInterface* decoder);
 
-// Starts decoding the chosen streams; 1 when started, 0 otherwise (null).
+// Starts decoding the chosen streams; 1 when started, 0 otherwise (null, or
+// a decoding thread that could not be started: its kind then delivers
+// nothing and ZeIs...Finished gives 1).
 ZE_EXPORT int32_t ZeStartDecoder(IZeDecoderInterface* decoder);
 // Continues decoding from t (100 ns units): 1 when decoding goes on from
 // there, 0 when the seek was refused (null, no stream, t outside the file).

@@ -115,7 +115,9 @@ public:
   virtual CZeSubtitleFrame* GetNextSubtitleFrame() = 0;
   // Continues decoding from time t (100 ns units).
   virtual bool SeekMediaFile(long long t) = 0;
-  // Starts the decoding threads of the chosen streams.
+  // Starts the decoding threads of the chosen streams. False when one could
+  // not be started: its kind then delivers nothing and reports finished,
+  // while the kinds that did start decode on.
   virtual bool StartDecoder() = 0;
 
 protected:
