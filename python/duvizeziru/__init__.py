@@ -8,9 +8,9 @@
 Every failure raises duvizeziru.Error with the library's reason.
 """
 
-from ._duvizeziru import Cancelled, Error, __version__, _Decoder
+from ._duvizeziru import Cancelled, Error, __version__, _Decoder, profiles
 
-__all__ = ["Cancelled", "Decoder", "Error", "__version__"]
+__all__ = ["Cancelled", "Decoder", "Error", "__version__", "profiles"]
 
 
 class Decoder(_Decoder):

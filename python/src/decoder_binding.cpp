@@ -5,6 +5,7 @@
 #include <duvizeziru/decoder/packet_queue.h>
 
 #include "python_decoder.h"
+#include "python_paths.h"
 
 namespace py = pybind11;
 
@@ -12,11 +13,6 @@ namespace {
 
 // Below -1: keep the library's own choice of video stream.
 const int kLibraryChoice = -2;
-
-// Any path Python takes (str, bytes, os.PathLike) as the file system's bytes.
-std::string pathBytes(const py::object& path) {
-  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-}
 
 template <ZeStreamKind kind>
 void bindKind(py::class_<ZePyDecoder>& c, const char* names, const char* chosen) {
@@ -30,7 +26,7 @@ void bindKind(py::class_<ZePyDecoder>& c, const char* names, const char* chosen)
 void ZePyBindDecoder(py::module_& m) {
   py::class_<ZePyDecoder> c(m, "_Decoder");
   c.def(py::init([](const py::object& path, const py::object& video, int audio, int subtitle) {
-          return new ZePyDecoder(pathBytes(path), video.is_none() ? kLibraryChoice : video.cast<int>(),
+          return new ZePyDecoder(ZePyPathBytes(path), video.is_none() ? kLibraryChoice : video.cast<int>(),
                                  audio, subtitle);
         }),
         py::arg("path"), py::arg("video_stream") = py::none(), py::arg("audio_stream") = -1,

@@ -4,6 +4,7 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/version.h>
 
+#include "catalogue_binding.h"
 #include "decoder_binding.h"
 #include "errors.h"
 #include "library_messages.h"
@@ -15,5 +16,6 @@ PYBIND11_MODULE(_duvizeziru, m) {
   ZePyInstallLibraryMessages();
   ZePyRegisterErrors(m);
   ZePyBindDecoder(m);
+  ZePyBindCatalogue(m);
   m.attr("__version__") = ZeGetVersionString();
 }

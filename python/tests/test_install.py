@@ -34,18 +34,21 @@ def run_installed(prefix, code):
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
 
 
-def test_the_installed_package_decodes(prefix):
+def test_the_installed_package_works(prefix):
     run = run_installed(
         prefix,
         "import duvizeziru, sys\n"
         "print(duvizeziru.__file__)\n"
         f"with duvizeziru.Decoder({data_path('decoder_two_video.mkv')!r}) as d:\n"
-        "    print(sum(1 for _ in d.video_frames()))\n",
+        "    print(sum(1 for _ in d.video_frames()))\n"
+        "print(any('.mp4' in p['default_for'] for p in duvizeziru.profiles()))\n",
     )
     assert run.returncode == 0, run.stderr
-    location, pictures = run.stdout.split()
+    location, pictures, has_catalogue = run.stdout.split()
     assert location == str(installed_package(prefix) / "__init__.py")
     assert pictures == "25"
+    # The installed library reads the catalogue installed with it.
+    assert has_catalogue == "True"
 
 
 def test_the_extension_finds_the_installed_library(prefix):
