@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <duvizeziru/core/log.h>
+#include <duvizeziru/core/text.h>
 
 namespace {
 
@@ -40,5 +41,6 @@ std::string ZePyMessageCapture::Explain(const std::string& summary) {
   for (size_t i = 0; i < m_errors.size(); ++i) text += (i == 0 ? " (library: " : "; ") + m_errors[i];
   if (!m_errors.empty()) text += ")";
   m_errors.clear();
-  return text;
+  // Paths in it are the file system's bytes; Python takes only valid UTF-8.
+  return ZeUtf16ToUtf8(ZeUtf8ToUtf16(text));
 }

@@ -20,8 +20,8 @@ public:
   ZePyMessageCapture(const ZePyMessageCapture&) = delete;
   ZePyMessageCapture& operator=(const ZePyMessageCapture&) = delete;
 
-  // summary, followed by the library's errors so far (" (library: a; b)");
-  // those are then not printed.
+  // summary, followed by the library's errors so far (" (library: a; b)"),
+  // as valid UTF-8; those errors are then not printed.
   std::string Explain(const std::string& summary);
 
   // The capture open on this thread, null when none.

@@ -1,38 +1,20 @@
 #include "python_decoder.h"
 
-#include <ctype.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/api/frame_api.h>
+#include <duvizeziru/api/last_error.h>
+#include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/frames/video_frame.h>
 
 #include "errors.h"
 #include "library_messages.h"
-#include "picture_at.h"
 
 namespace py = pybind11;
 
 namespace {
 
 const char* const kKindNames[ZE_STREAM_KIND_COUNT] = {"video", "audio", "subtitle"};
-
-// Why the file cannot be opened for reading, "" when it can.
-std::string unreadableReason(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    std::string reason = strerror(errno);
-    if (!reason.empty()) reason[0] = static_cast<char>(tolower(static_cast<unsigned char>(reason[0])));
-    return reason;
-  }
-  close(fd);
-  return "";
-}
 
 int streamCount(CZeDecoder& d, ZeStreamKind kind) {
   switch (kind) {
@@ -87,16 +69,13 @@ private:
 
 ZePyDecoder::ZePyDecoder(const std::string& pathBytes, int video, int audio, int subtitle)
     : m_shownPath(ZeUtf16ToUtf8(ZeUtf8ToUtf16(pathBytes))) {
-  std::string why = unreadableReason(pathBytes);
-  if (!why.empty()) throw ZePyError("cannot read '" + m_shownPath + "': " + why);
-  std::u16string wide = ZePathToUtf16(pathBytes);
   ZePyMessageCapture messages;
+  std::string error;
   {
     py::gil_scoped_release unlocked;
-    m_decoder.reset(new CZeDecoder(wide.c_str()));
+    m_decoder = ZeOpenSource(pathBytes, error);
   }
-  if (m_decoder->getLastError() != 0 || !m_decoder->IsvalidateMediaFile())
-    throw ZePyError(messages.Explain("cannot read '" + m_shownPath + "': the file is damaged or not a media file"));
+  if (!m_decoder) throw ZePyError(messages.Explain(error));
   const int choices[ZE_STREAM_KIND_COUNT] = {video, audio, subtitle};
   for (int kind = 0; kind < ZE_STREAM_KIND_COUNT; ++kind) {
     if (choices[kind] >= -1) ChooseStream(static_cast<ZeStreamKind>(kind), choices[kind]);
@@ -232,15 +211,22 @@ py::array_t<uint8_t> ZePyDecoder::Snapshot(double seconds) {
   if (!(seconds >= 0)) throw ZePyError("cannot take a picture at " + std::to_string(seconds) + " s");
   if (!d->VideoStreamValidate())
     throw ZePyError("cannot take a picture of '" + m_shownPath + "': no video stream is chosen");
-  bool found = false, converted = false;
+  ZePyMessageCapture messages;
+  std::string why;
+  bool converted = false;
   {
     py::gil_scoped_release unlocked;
-    CZeVideoFrame picture;
-    found = ZePyPictureAt(*d, static_cast<int64_t>(seconds * ZE_TIME_UNITS_PER_SECOND), picture);
-    m_started = true;
-    converted = found && m_rgb.Take(picture);
+    // It seeks and starts the decoder itself.
+    CZeVideoFrame* picture = ZeGetPictureAt(static_cast<int64_t>(seconds * ZE_TIME_UNITS_PER_SECOND), &*d);
+    if (picture) {
+      converted = m_rgb.Take(*picture);
+      ZeDestroyVideoFrame(picture);
+    } else {
+      why = ZeGetLastErrorUtf8();
+      if (why.empty()) why = "no picture decodes at that time";
+    }
   }
-  if (!found) throw ZePyError("cannot take a picture of '" + m_shownPath + "': none at that time");
+  if (!why.empty()) throw ZePyError(messages.Explain("cannot take a picture of '" + m_shownPath + "': " + why));
   if (!converted) throw ZePyError("cannot convert a picture of '" + m_shownPath + "' to RGB");
   return m_rgb.ToArray();
 }

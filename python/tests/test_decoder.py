@@ -121,10 +121,11 @@ def test_paths_with_any_characters_open(tmp_path, make_path):
     "make_path, reason",
     [
         (lambda tmp: str(tmp / "missing.mkv"), "cannot read '.*missing.mkv': no such file or directory"),
+        (lambda tmp: os.path.join(os.fsencode(tmp), b"\xff.mkv"), "cannot read '.*\ufffd.mkv': no such file"),
         (lambda tmp: str(tmp), "it is a folder, not a file"),
         (lambda tmp: data_path("decoder_random.bin"), "the file is damaged or not a media file \\(library: .*Invalid data"),
     ],
-    ids=["missing", "folder", "not-media"],
+    ids=["missing", "missing-not-utf8", "folder", "not-media"],
 )
 def test_unreadable_inputs_raise_with_the_reason(tmp_path, make_path, reason):
     with pytest.raises(duvizeziru.Error, match=reason):
