@@ -1,6 +1,10 @@
-"""Media files from Python: open a file with Decoder and take its pictures.
+"""Media files from Python: probe() tells what a file holds, convert() runs
+a whole conversion with a catalogue profile (profiles()), and Decoder takes
+a file's pictures.
 
     import duvizeziru
+    print(duvizeziru.probe("holiday.mkv")["length_seconds"])
+    duvizeziru.convert("holiday.mkv", "holiday.mp4", size=(1280, 720))
     with duvizeziru.Decoder("holiday.mkv") as d:
         for seconds, rgb in d.video_frames():
             ...  # rgb: numpy array, height x width x 3, uint8
@@ -8,9 +12,11 @@
 Every failure raises duvizeziru.Error with the library's reason.
 """
 
-from ._duvizeziru import Cancelled, Error, __version__, _Decoder, profiles
+import json
 
-__all__ = ["Cancelled", "Decoder", "Error", "__version__", "profiles"]
+from ._duvizeziru import Cancelled, Error, __version__, _convert, _Decoder, _probe_json, profiles
+
+__all__ = ["Cancelled", "ConversionResult", "Decoder", "Error", "__version__", "convert", "probe", "profiles"]
 
 
 class Decoder(_Decoder):
@@ -61,3 +67,61 @@ class Decoder(_Decoder):
     def __repr__(self):
         state = "closed" if self.closed else "open"
         return f"<duvizeziru.Decoder {self.path!r} {state}>"
+
+
+class ConversionResult:
+    """What a conversion wrote: path (the file kept), profile (its name),
+    seconds (output length), pictures and audio_samples (per channel)."""
+
+    __slots__ = ("path", "profile", "seconds", "pictures", "audio_samples")
+
+    def __init__(self, path, profile, seconds, pictures, audio_samples):
+        self.path = path
+        self.profile = profile
+        self.seconds = seconds
+        self.pictures = pictures
+        self.audio_samples = audio_samples
+
+    def __repr__(self):
+        return (f"ConversionResult(path={self.path!r}, profile={self.profile!r}, seconds={self.seconds:.3f}, "
+                f"pictures={self.pictures}, audio_samples={self.audio_samples})")
+
+
+def probe(path):
+    """What a file holds, as a dict with the keys of `duvizeziru info --json`:
+    path, size_bytes, length_seconds, description, streams (each with index,
+    kind_index, type, name, codec and the facts of its kind). Raises Error
+    when the file cannot be read."""
+    return json.loads(_probe_json(path))
+
+
+def convert(src, dst, profile=None, progress=None, **options):
+    """Converts src into dst and returns a ConversionResult.
+
+    profile names a catalogue profile (see profiles()); None takes the
+    default of dst's extension. options: size ((w, h) or "WxH"), frame_rate,
+    bitrate, audio_bitrate, quality ("highest" ... "lowest"), audio_stream,
+    subtitle_stream, burn_subtitles, start, duration (seconds), deinterlace,
+    overwrite (False refuses an existing dst, True replaces it, "rename"
+    writes to the first free "name (N).ext").
+
+    progress(fraction) is called on the converting thread as the job goes;
+    returning False stops it (any other value, None included, goes on). A
+    stopped job finishes a playable file and raises Cancelled, whose result
+    tells what was kept; an exception raised by progress (or Ctrl-C) stops
+    the job the same way and is raised again. Other threads run while the
+    job works. Failures raise Error with the reason; dst is then left as it
+    was.
+    """
+    outcome = _convert(src, dst, profile, progress, options)
+    if outcome["exception"] is not None:
+        raise outcome["exception"]
+    result = ConversionResult(outcome["path"], outcome["profile"], outcome["seconds"], outcome["pictures"],
+                              outcome["audio_samples"])
+    if outcome["status"] == "cancelled":
+        cancelled = Cancelled(outcome["message"] or "the conversion was cancelled")
+        cancelled.result = result
+        raise cancelled
+    if outcome["status"] != "ok":
+        raise Error(outcome["message"])
+    return result

@@ -5,6 +5,7 @@
 #include <duvizeziru/core/version.h>
 
 #include "catalogue_binding.h"
+#include "conversion_binding.h"
 #include "decoder_binding.h"
 #include "errors.h"
 #include "library_messages.h"
@@ -17,5 +18,6 @@ PYBIND11_MODULE(_duvizeziru, m) {
   ZePyRegisterErrors(m);
   ZePyBindDecoder(m);
   ZePyBindCatalogue(m);
+  ZePyBindConversion(m);
   m.attr("__version__") = ZeGetVersionString();
 }
