@@ -28,9 +28,10 @@ def main():
     args = parser.parse_args()
 
     try:
+        facts = duvizeziru.probe(args.file)
+        streams = ", ".join(f"{s['type']} {s.get('codec') or '?'}" for s in facts["streams"])
+        print(f"{args.file}: {facts['length_seconds']:.2f} s, {facts['size_bytes']} bytes: {streams}")
         with duvizeziru.Decoder(args.file) as d:
-            print(f"{args.file}: {d.length:.2f} s, {len(d.video_streams)} video, "
-                  f"{len(d.audio_streams)} audio, {len(d.subtitle_streams)} subtitle streams")
             if d.video_stream < 0:
                 print("no video to take pictures of")
                 return 1

@@ -17,7 +17,7 @@ def run_example(*args):
 def test_thumbnails_tell_the_picture_at_each_time(counter_clip, tmp_path):
     run = run_example(counter_clip, str(tmp_path), "--count", "4")
     assert run.returncode == 0, run.stderr
-    assert "10.00 s, 1 video, 1 audio" in run.stdout
+    assert f"10.00 s, {os.path.getsize(counter_clip)} bytes: video h264, audio AAC (Advanced Audio Coding)" in run.stdout
     assert "video 80x64" in run.stdout
     rows = re.findall(r"^\s*([\d.]+) s\s+mean colour\s+([\d.]+)\s+([\d.]+)\s+([\d.]+)\s+-> (\S+)$", run.stdout, re.M)
     assert [float(r[0]) for r in rows] == [1.25, 3.75, 6.25, 8.75]
