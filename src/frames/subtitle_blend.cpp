@@ -1,6 +1,7 @@
 // Blending a subtitle frame's rectangles onto a video frame.
 #include <duvizeziru/frames/subtitle_frame.h>
 
+#include <new>
 #include <string>
 
 extern "C" {
@@ -12,6 +13,7 @@ extern "C" {
 #include <duvizeziru/frames/video_frame.h>
 
 #include "frames/subtitle_bitmap_blend.h"
+#include "subtitles/ass_event_text.h"
 
 namespace {
 
@@ -58,11 +60,17 @@ bool CZeSubtitleFrame::BlendSubtitleRect(CZeVideoFrame* frame, const AVSubtitleR
       if (!isPlanarYuv420(frame->GetPixFormat())) return false;
       return BlendSubtitleRect(frame->GetAVPicture(), rect, frame->GetFrameWidth(),
                                frame->GetFrameHeight());
+    // Text drawn plainly: the route when libass cannot render, or for hosts
+    // that blend a frame's text themselves.
     case SUBTITLE_TEXT:
-      return blendTextRect(frame, rect);
     case SUBTITLE_ASS:
-      LogMessage(ZE_LOG_INFO, "ASS type subtitle don't implemented.");
-      return false;
+      if (rect->text) return blendTextRect(frame, rect->text);
+      if (!rect->ass) return true;
+      try {
+        return blendTextRect(frame, ZeAssEventPlainText(rect->ass).c_str());
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
     default:
       LogMessage(ZE_LOG_WARNING, "Unknown subtitle type: %d", static_cast<int>(rect->type));
       return false;
@@ -75,8 +83,7 @@ bool CZeSubtitleFrame::BlendSubtitleRect(ZePicture* picture, const AVSubtitleRec
   return ZeBlendBitmapSubtitle(picture->data, picture->linesize, *rect, imageWidth, imageHeight);
 }
 
-bool CZeSubtitleFrame::blendTextRect(CZeVideoFrame* frame, const AVSubtitleRect* rect) {
-  if (!rect->text) return true;
+bool CZeSubtitleFrame::blendTextRect(CZeVideoFrame* frame, const char* text) {
   CZeGraphics* graphics = frame->GetGraphicContextRef();
   if (!graphics) {
     LogMessage(ZE_LOG_ERROR, "Can't get frame graphic context.");
@@ -91,7 +98,7 @@ bool CZeSubtitleFrame::blendTextRect(CZeVideoFrame* frame, const AVSubtitleRect*
   bool drawn = false;
   try {
     ZeWChar buffer[kTextUnits] = {};
-    int length = copyCut(ZeUtf8ToUtf16(rect->text), buffer);
+    int length = copyCut(ZeUtf8ToUtf16(text), buffer);
     drawn = CZeDrawGraphic::DrawTextW(graphics, font, area, buffer, length + 1);
   } catch (const std::bad_alloc&) {
     drawn = false;

@@ -87,13 +87,11 @@ TEST(SubtitleBlend, FailedRectanglesAreReportedAndTheRestBlended) {
     const char* message;
     int level;
   } cases[] = {
-      {SUBTITLE_ASS, "ASS type subtitle don't implemented.", ZE_LOG_INFO},
       {SUBTITLE_NONE, "Unknown subtitle type: 0", ZE_LOG_WARNING},
   };
   for (const Case& c : cases) {
     CZeSubtitleFrame subtitle;
-    AVSubtitleRect* failing = AddRect(subtitle, c.type);
-    if (c.type == SUBTITLE_ASS) failing->ass = av_strdup("Dialogue: 0,,Default,,0,0,0,,hi");
+    AddRect(subtitle, c.type);
     AddBitmap(subtitle, 0, 0, 2, 2, 255u << 24 | 200u << 16 | 128u << 8 | 128u);
     CZeVideoFrame frame(16, 16, ZE_PIX_FMT_YUV420P);
     FillYuv(frame, 16, 128);
@@ -116,33 +114,42 @@ TEST(SubtitleBlend, BitmapOnAFrameWithoutYuvPlanesIsRefused) {
   EXPECT_EQ(Pixels(frame), before);
 }
 
+// Plain text, and an ASS event without plain text (drawn from its Text field
+// without override tags when no libass is at hand).
 TEST(SubtitleBlend, TextIsDrawnWhiteInTheBottomBand) {
-  CZeSubtitleFrame subtitle;
-  AddRect(subtitle, SUBTITLE_TEXT)->text = av_strdup("A few words here");
-  CZeVideoFrame frame(720, 576, ZE_PIX_FMT_YUV420P);
-  FillYuv(frame, 16, 128);
-  CZeVideoFrame plain(frame);
-  ASSERT_TRUE(plain.SetPixFormat(ZE_PIX_FMT_BGRA));
-  ZeLogCapture log;
-  ASSERT_TRUE(subtitle.BlendSubtitle(&frame));
-  EXPECT_TRUE(log.Empty());
-  ASSERT_EQ(frame.GetPixFormat(), ZE_PIX_FMT_BGRA);
-  int left = 720, right = -1, top = 576, bottom = -1, changed = 0;
-  for (int y = 0; y < 576; ++y)
-    for (int x = 0; x < 720; ++x) {
-      const unsigned char* p = frame.GetPanelData(0) + y * frame.GetStrideSize(0) + x * 4;
-      const unsigned char* q = plain.GetPanelData(0) + y * plain.GetStrideSize(0) + x * 4;
-      if (!memcmp(p, q, 4)) continue;
-      ++changed;
-      EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;  // white or grey
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
-    }
-  EXPECT_GT(changed, 100);
-  EXPECT_GE(top, 500);
-  EXPECT_LE(bottom, 575);
-  EXPECT_LT(top, 510);
-  EXPECT_NEAR(left, 719 - right, 2);
+  for (AVSubtitleType type : {SUBTITLE_TEXT, SUBTITLE_ASS}) {
+    SCOPED_TRACE(type);
+    CZeSubtitleFrame subtitle;
+    AVSubtitleRect* rect = AddRect(subtitle, type);
+    if (type == SUBTITLE_TEXT)
+      rect->text = av_strdup("A few words here");
+    else
+      rect->ass = av_strdup("3,0,Default,,0,0,0,,{\\i1}A few {\\b1}words{\\b0} here");
+    CZeVideoFrame frame(720, 576, ZE_PIX_FMT_YUV420P);
+    FillYuv(frame, 16, 128);
+    CZeVideoFrame plain(frame);
+    ASSERT_TRUE(plain.SetPixFormat(ZE_PIX_FMT_BGRA));
+    ZeLogCapture log;
+    ASSERT_TRUE(subtitle.BlendSubtitle(&frame));
+    EXPECT_TRUE(log.Empty());
+    ASSERT_EQ(frame.GetPixFormat(), ZE_PIX_FMT_BGRA);
+    int left = 720, right = -1, top = 576, bottom = -1, changed = 0;
+    for (int y = 0; y < 576; ++y)
+      for (int x = 0; x < 720; ++x) {
+        const unsigned char* p = frame.GetPanelData(0) + y * frame.GetStrideSize(0) + x * 4;
+        const unsigned char* q = plain.GetPanelData(0) + y * plain.GetStrideSize(0) + x * 4;
+        if (!memcmp(p, q, 4)) continue;
+        ++changed;
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;  // white or grey
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    EXPECT_GT(changed, 100);
+    EXPECT_GE(top, 500);
+    EXPECT_LE(bottom, 575);
+    EXPECT_LT(top, 510);
+    EXPECT_NEAR(left, 719 - right, 2);
+  }
 }
 
 TEST(SubtitleBlend, OverlongTextIsCutAndMissingTextIsSkipped) {

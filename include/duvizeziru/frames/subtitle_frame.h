@@ -68,7 +68,8 @@ public:
   // Blends every rectangle onto frame: bitmaps into a planar YUV 4:2:0
   // picture with their palette's alpha, texts drawn white in the bottom
   // 80/600 of the frame (which converts the frame to a drawing format, BGRA
-  // for YUV frames). A rectangle that fails logs "Blend subtitle error!!!!!"
+  // for YUV frames); an ASS rectangle without plain text is drawn the same
+  // way from its event's text without override tags. A rectangle that fails logs "Blend subtitle error!!!!!"
   // and the others are still blended. False only for a null frame. Caller
   // holds both frames.
   bool BlendSubtitle(CZeVideoFrame* frame);
@@ -77,7 +78,7 @@ private:
   bool BlendSubtitleRect(CZeVideoFrame* frame, const AVSubtitleRect* rect);
   bool BlendSubtitleRect(ZePicture* picture, const AVSubtitleRect* rect, int imageWidth,
                          int imageHeight);
-  bool blendTextRect(CZeVideoFrame* frame, const AVSubtitleRect* rect);
+  bool blendTextRect(CZeVideoFrame* frame, const char* text);
 
   AVSubtitle* m_subtitle;
 };
