@@ -15,6 +15,8 @@
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "subtitles/ass_renderer.h"
+
 namespace {
 
 const int64_t kUnits = ZE_TIME_UNITS_PER_SECOND;
@@ -110,6 +112,10 @@ private:
   CZeSubtitleFrame m_shownSubtitle;
   bool m_subtitleShown = false;
   int64_t m_shownSubtitleEnd = 0;  // kNoEnd: until the next one
+  // Text subtitles go to libass, which keeps every event and draws those
+  // due at each picture, overlaps included; the copy above is for bitmaps
+  // (and text when libass cannot start).
+  CZeAssRenderer m_assRenderer;
 };
 
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
@@ -204,7 +210,7 @@ void Conversion::takeStartedSubtitles(int64_t at) {
     if (!m_nextSubtitle) return;
     int64_t start = m_nextSubtitle->GetDisplayStartTime();
     if (start != ZE_NOPTS_VALUE && start > at) return;
-    if (start != ZE_NOPTS_VALUE) {
+    if (start != ZE_NOPTS_VALUE && !m_assRenderer.AddEvents(*m_nextSubtitle)) {
       bool ownEnd = m_nextSubtitle->HasOwnDisplayEnd();
       int64_t end = ownEnd ? m_nextSubtitle->GetDisplayEndTime() : kNoEnd;
       m_subtitleShown = end > at && m_shownSubtitle.CopySubtitle(*m_nextSubtitle);
@@ -219,6 +225,7 @@ void Conversion::blendSubtitle(int64_t at) {
   takeStartedSubtitles(at);
   if (m_subtitleShown && m_shownSubtitleEnd <= at) m_subtitleShown = false;
   if (m_subtitleShown) m_shownSubtitle.BlendSubtitle(m_held);
+  m_assRenderer.Blend(m_held, at);
 }
 
 void Conversion::prepareHeld(int64_t at) {

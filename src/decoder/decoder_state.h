@@ -32,6 +32,7 @@ class CZePictureFitter;
 class CZePictureRotator;
 class CZeSemaObject;
 struct ZeCodecTimeBase;
+struct ZeSubtitleStyles;
 struct ZeVideoClock;
 
 // Owner of a decoded-picture record; frees it with FFmpeg.
@@ -194,6 +195,7 @@ public:
   // --- subtitle decoding (subtitle_decoding.cpp) ---
   int decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p, int* got);
   void stampSubtitle(AVSubtitle* subtitle, const AVPacket* p);
+  void describeTextSubtitle(AVCodecContext* c, CZeSubtitleFrame* frame, const AVPacket* p);
 
   // The decoder this state belongs to: the virtual members a subclass may
   // replace are called through it.
@@ -215,6 +217,13 @@ public:
   CZeVideoFrameQueue m_videoFrameQueue{16};
   CZeAudioFrameQueue m_audioFrameQueue{32};
   CZeSubtitleFrameQueue m_subtitleFrameQueue{16};
+  // Text subtitles (subtitle thread only): the styles of the stream last
+  // decoded, made once per codec context, and the read order given to the
+  // events of the built-in text decoder.
+  std::shared_ptr<const ZeSubtitleStyles> m_subtitleStyles;
+  const AVCodecContext* m_subtitleStylesContext = nullptr;
+  int m_subtitleStylesStream = -1;
+  long long m_textReadOrder = 0;
   int m_lastError = -1;
   std::u16string m_filePath;
   std::u16string m_fileName;

@@ -1,6 +1,11 @@
 // Subtitle packets into subtitle frames: FFmpeg's decoders or the built-in
-// plain-text one, timed from the packet, bitmap palettes made ready to blend.
+// plain-text one, timed from the packet, bitmap palettes made ready to blend,
+// text given as ASS events with the stream's styles.
 #include <duvizeziru/decoder/decoder.h>
+
+#include <string.h>
+
+#include <new>
 
 #include <duvizeziru/codecs/text_codec.h>
 #include <duvizeziru/core/text.h>
@@ -9,6 +14,8 @@
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/subtitle_palette.h"
+#include "subtitles/ass_event_text.h"
+#include "subtitles/subtitle_styles.h"
 
 namespace {
 
@@ -20,6 +27,14 @@ const int kPacketWaitMs = 2000;
 
 bool isPlainText(const AVCodecContext* c) {
   return ZeFindBuiltinRoute(kSubtitle, c->codec_id) != nullptr;
+}
+
+bool hasTextRect(const AVSubtitle* subtitle) {
+  for (unsigned i = 0; subtitle->rects && i < subtitle->num_rects; ++i) {
+    const AVSubtitleRect* rect = subtitle->rects[i];
+    if (rect && (rect->type == SUBTITLE_ASS || rect->type == SUBTITLE_TEXT)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -95,7 +110,33 @@ int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& 
   }
   m_state->stampSubtitle(subtitle, p);
   if (!plain && !colormapUsed) changeRGBPalToYUVPal(subtitle);
+  m_state->describeTextSubtitle(c, frame, p);
   return 0;
+}
+
+// The built-in decoder's line becomes an ASS event of the default style
+// (SubRip markup as override tags); every text frame gets its stream's
+// styles, made when the stream's context first decodes.
+void CZeDecoderState::describeTextSubtitle(AVCodecContext* c, CZeSubtitleFrame* frame,
+                                           const AVPacket* p) {
+  AVSubtitle* subtitle = frame->GetSubtitle();
+  if (!hasTextRect(subtitle)) return;
+  if (isPlainText(c) && subtitle->num_rects == 1 && !subtitle->rects[0]->ass && p->data) {
+    const char* line = reinterpret_cast<const char*>(p->data);
+    try {
+      std::string event = ZeTextLineToAssEvent(line, strnlen(line, p->size), m_textReadOrder++,
+                                               c->codec_id == AV_CODEC_ID_SUBRIP);
+      subtitle->rects[0]->ass = av_strdup(event.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (m_subtitleStylesContext != c || m_subtitleStylesStream != p->stream_index ||
+      !m_subtitleStyles) {
+    m_subtitleStyles = ZeMakeSubtitleStyles(m_input ? m_input->Format() : nullptr, c);
+    m_subtitleStylesContext = c;
+    m_subtitleStylesStream = p->stream_index;
+  }
+  frame->SetStyles(m_subtitleStyles);
 }
 
 int CZeDecoderState::decodeSubtitlePacket(AVCodecContext* c, CZeSubtitleFrame* frame, AVPacket* p,

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "frames/subtitle_rect.h"
+#include "subtitles/subtitle_styles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -59,6 +60,17 @@ void CZeSubtitleFrame::ReleaseSubtitle() {
     ZeFreeSubtitleRect(&m_subtitle->rects[i]);
   av_freep(&m_subtitle->rects);
   memset(m_subtitle, 0, sizeof(*m_subtitle));
+  m_styles.reset();
+}
+
+const char* CZeSubtitleFrame::GetAssText(unsigned index) const {
+  if (!m_subtitle || !m_subtitle->rects || index >= m_subtitle->num_rects) return nullptr;
+  const AVSubtitleRect* rect = m_subtitle->rects[index];
+  return rect && (rect->type == SUBTITLE_ASS || rect->type == SUBTITLE_TEXT) ? rect->ass : nullptr;
+}
+
+const char* CZeSubtitleFrame::GetAssHeader() const {
+  return m_styles ? m_styles->header.c_str() : nullptr;
 }
 
 int64_t CZeSubtitleFrame::GetTimestamp() const { return m_subtitle ? m_subtitle->pts : 0; }

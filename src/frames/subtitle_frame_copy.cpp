@@ -129,6 +129,7 @@ bool CZeSubtitleFrame::CopySubtitle(const CZeSubtitleFrame& source) {
   m_subtitle->start_display_time = from->start_display_time;
   m_subtitle->end_display_time = from->end_display_time;
   m_subtitle->pts = from->pts;
+  m_styles = source.m_styles;
   return true;
 }
 

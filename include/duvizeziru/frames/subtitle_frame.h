@@ -4,11 +4,14 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include <duvizeziru/queue/critical_queue.h>
 
 struct AVSubtitle;
 struct AVSubtitleRect;
 struct ZePicture;
+struct ZeSubtitleStyles;
 class CZeVideoFrame;
 
 // Threads: a subtitle frame is used by one thread at a time as it passes
@@ -33,10 +36,11 @@ public:
 
   // Frees everything the record holds (every rectangle with its planes, text
   // and ASS text, then the rectangle array) and leaves it all zero, ready to
-  // be decoded into again. Safe on an already cleared record.
+  // be decoded into again; the styles are let go too. Safe on an already
+  // cleared record.
   void ReleaseSubtitle();
 
-  // Makes this record a copy of source's: its times, and every rectangle
+  // Makes this record a copy of source's: its times, its styles, and every rectangle
   // with its bitmap (data[0]), palette (data[1], room for 256 entries), text
   // and ASS text. The rectangles and buffers this record already holds are
   // reused where they are big enough, as their fields tell (linesize[0] * h
@@ -45,6 +49,19 @@ public:
   // this record left cleared, when memory runs out, a bitmap is stored
   // bottom up, or either frame has no record.
   bool CopySubtitle(const CZeSubtitleFrame& source);
+
+  // Text subtitles as ASS: the event of rectangle index ("ReadOrder,Layer,
+  // Style,Name,MarginL,MarginR,MarginV,Effect,Text", SubRip and plain text
+  // converted, markup included), and the styles header ([Script Info] and
+  // [V4+ Styles]) its Style names, the stream's own for ASS/SSA and a
+  // default one (white, black outline) for the other text formats. Null for
+  // bitmap subtitles, a rectangle without ASS text or an index past the
+  // last.
+  const char* GetAssText(unsigned index) const;
+  const char* GetAssHeader() const;
+  // The stream's styles and fonts, shared by its frames; set by the decoder.
+  const std::shared_ptr<const ZeSubtitleStyles>& GetStyles() const { return m_styles; }
+  void SetStyles(std::shared_ptr<const ZeSubtitleStyles> styles) { m_styles = std::move(styles); }
 
   // Whether the record carries a display end of its own, one different from
   // its display start. One without is shown for GetDisplayEndTime's default,
@@ -69,7 +86,9 @@ public:
   // picture with their palette's alpha, texts drawn white in the bottom
   // 80/600 of the frame (which converts the frame to a drawing format, BGRA
   // for YUV frames); an ASS rectangle without plain text is drawn the same
-  // way from its event's text without override tags. A rectangle that fails logs "Blend subtitle error!!!!!"
+  // way from its event's text without override tags. This plain drawing is
+  // the route for text when libass cannot render it (the converter burns
+  // text through libass). A rectangle that fails logs "Blend subtitle error!!!!!"
   // and the others are still blended. False only for a null frame. Caller
   // holds both frames.
   bool BlendSubtitle(CZeVideoFrame* frame);
@@ -81,6 +100,7 @@ private:
   bool blendTextRect(CZeVideoFrame* frame, const char* text);
 
   AVSubtitle* m_subtitle;
+  std::shared_ptr<const ZeSubtitleStyles> m_styles;
 };
 
 // Pools subtitle frames; the decoder holds one of capacity 16.

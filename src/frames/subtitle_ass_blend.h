@@ -1,0 +1,13 @@
+// Blends the images libass renders (one colour and an 8-bit coverage map
+// each) onto a picture through the bitmap subtitle blend.
+#pragma once
+
+#include <stdint.h>
+
+struct ass_image;
+class CZeVideoFrame;
+
+// palette: room for 256 entries, the caller's, reused for every image.
+// Planar YUV 4:2:0 frames only (limited range, or full range for the JPEG
+// format); false for other formats, with the frame untouched.
+bool ZeBlendAssImages(CZeVideoFrame* frame, const ass_image* images, uint32_t* palette);
