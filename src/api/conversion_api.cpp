@@ -44,6 +44,8 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.startSeconds = o.startSeconds;
   s.durationSeconds = o.durationSeconds;
   s.overwrite = policyOf(o.overwrite);
+  s.crf = o.crf;
+  s.constantQuality = o.qualityMode == ZE_QUALITY_MODE_CONSTANT;
   return s;
 }
 
@@ -86,6 +88,8 @@ void ZeInitConversionOptions(ZeConversionOptions* options) {
   options->subtitleStream = ZE_STREAM_AUTOMATIC;
   options->durationSeconds = -1;
   options->overwrite = ZE_OVERWRITE_REFUSE;
+  options->crf = -1;
+  options->qualityMode = ZE_QUALITY_MODE_BITRATE;
 }
 
 void ZeInitConversionResult(ZeConversionResult* result) {

@@ -9,6 +9,7 @@
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
 
 class CZeConversionState {
@@ -156,6 +157,9 @@ ZeConversionOutcome CZeConversionState::run() {
                                            givenName, output);
   outcome.profileName = chosen.name;
   if (!chosen.profile) return failure(chosen.status, chosen.error);
+  ZeProfileChoices choices = settings.choices;
+  int crf = -1;
+  if (!ZeChooseConstantQuality(settings, *chosen.profile, choices, crf, error)) return failure(refused, error);
   if (settings.startSeconds < 0) return failure(refused, "--start cannot be negative");
   if (settings.durationSeconds == 0) return failure(refused, "--duration must be above 0");
   if (!target.admit({input}, settings.overwrite, error)) return failure(failed, error);
@@ -163,7 +167,7 @@ ZeConversionOutcome CZeConversionState::run() {
   if (!decoder) return failure(failed, error);
   if (!chooseStreams(*decoder, error)) return failure(refused, error);
   if (!sourceSuits(*decoder, *chosen.profile, error)) return failure(failed, error);
-  if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), settings.choices, error))
+  if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), choices, error))
     return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
 
@@ -173,6 +177,7 @@ ZeConversionOutcome CZeConversionState::run() {
   options.burnSubtitles = settings.burnSubtitles;
   options.deinterlace = settings.deinterlace;
   options.videoTuning = chosen.tuning;
+  options.videoTuning.crf = crf;
   started = std::chrono::steady_clock::now();
   LoopProgress onProgress = [this](double done, double total, int64_t pictures, bool last) {
     report(done, total, pictures, last);

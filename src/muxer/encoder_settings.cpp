@@ -34,12 +34,22 @@ void applyConstantRate(int64_t b, AVCodecContext* c) {
   c->rc_initial_buffer_occupancy = static_cast<int>(std::min<int64_t>(b * 3 / 4, c->rc_buffer_size));
 }
 
+// Constant quality has no target: the encoder's own scale decides, within
+// the bitrate where the encoder keeps it as a ceiling.
+void applyConstantQuality(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  const ZeConstantQualityScale* scale = ZeConstantQualityOf(static_cast<ZeCodecID>(s.codecId));
+  c->bit_rate = scale && scale->bitrateCeiling ? s.bitrate : 0;
+  setIntOption(options, "crf", s.tuning.crf);
+}
+
 // A video encoder's rate control. An average bitrate leaves the encoder free
 // to spend where the pictures need it (x264 held by the constant-rate buffer
 // falls short of its target on detailed pictures).
-void applyVideoRate(const ZeEncoderSettings& s, AVCodecContext* c) {
+void applyVideoRate(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
   const ZeEncoderTuning& t = s.tuning;
-  if (t.tuned && t.averageBitrate) {
+  if (t.crf >= 0) {
+    applyConstantQuality(s, c, options);
+  } else if (t.tuned && t.averageBitrate) {
     c->bit_rate = s.bitrate;
   } else {
     applyConstantRate(s.bitrate, c);
@@ -53,7 +63,7 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
                   : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
                                                 : AVMEDIA_TYPE_SUBTITLE;
   if (kind == ZE_MUX_STREAM_VIDEO) {
-    applyVideoRate(s, c);
+    applyVideoRate(s, c, options);
   } else {
     applyConstantRate(s.bitrate, c);
   }

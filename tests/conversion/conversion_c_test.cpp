@@ -243,3 +243,30 @@ TEST(ConversionC, StopFromAnotherThreadThreaded) {
   EXPECT_LT(result.pictures, 200);
   EXPECT_EQ(ZeJobVideoFrames(out), result.pictures);
 }
+
+// Constant quality reaches the encoder from the appended option fields; x264
+// records its rate control in the stream.
+TEST(ConversionC, ConstantQualityFromTheOptions) {
+  struct Case { int32_t crf, mode, quality; int32_t status; const char* written; };
+  const Case cases[] = {{30, ZE_QUALITY_MODE_BITRATE, -1, ZE_CONVERSION_OK, "rc=crf mbtree=1 crf=30.0"},
+                        {-1, ZE_QUALITY_MODE_CONSTANT, 0, ZE_CONVERSION_OK, "rc=crf mbtree=1 crf=18.0"},
+                        {-1, ZE_QUALITY_MODE_BITRATE, -1, ZE_CONVERSION_OK, "rc=abr"},
+                        {99, ZE_QUALITY_MODE_BITRATE, -1, ZE_CONVERSION_REFUSED, nullptr}};
+  for (const Case& c : cases) {
+    std::string out = ZeJobFolder("c_crf") + "/out.mp4";
+    ZeConversionOptions options;
+    ZeInitConversionOptions(&options);
+    options.crf = c.crf;
+    options.qualityMode = c.mode;
+    options.quality = c.quality;
+    ZeConversionResult result;
+    ZeInitConversionResult(&result);
+    ASSERT_EQ(ZeConvert(ZeJobClip(2).c_str(), out.c_str(), &options, nullptr, nullptr, &result), c.status)
+        << result.message;
+    if (c.written) {
+      EXPECT_NE(ZeReadFile(out).find(c.written), std::string::npos) << c.crf;
+    } else {
+      EXPECT_NE(std::string(result.message).find("0 (best) to 51"), std::string::npos) << result.message;
+    }
+  }
+}

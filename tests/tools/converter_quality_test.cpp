@@ -1,6 +1,7 @@
 // Rate control and key frames of the converter's encoders, read back from
 // the files by ffprobe.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -93,5 +94,106 @@ TEST(ConverterQuality, DiscProfilesKeepTheirStandardGroupOfPictures) {
     // Every group is the standard's length but the one the end cuts short.
     for (size_t i = 1; i + 1 < keys.size(); ++i) EXPECT_EQ(keys[i] - keys[i - 1], c.group) << c.profile << " " << i;
     EXPECT_LE(keys.back() - keys[keys.size() - 2], c.group) << c.profile;
+  }
+}
+
+namespace {
+
+// x264's record of its rate control in the stream: "crf=20.0", or "" when
+// the stream has none.
+std::string x264Option(const std::string& path, const std::string& key) {
+  std::string data = ZeReadFile(path);
+  size_t options = data.find("options: ");
+  if (options == std::string::npos) return "";
+  size_t at = data.find(" " + key + "=", options);
+  if (at == std::string::npos) return "";
+  size_t start = at + key.size() + 2;
+  return data.substr(start, data.find(' ', start) - start);
+}
+
+long long fileSize(const std::string& path) { return static_cast<long long>(ZeReadFile(path).size()); }
+
+const char kShortDetailedClip[] = "-f lavfi -i mandelbrot=size=320x240:rate=25,trim=duration=3 -c:v ffv1";
+
+}  // namespace
+
+// A lower CRF keeps more detail in a larger file, for each encoder that has
+// constant quality.
+TEST(ConverterQuality, ConstantQualitySizeFollowsTheCrf) {
+  std::string source = ZeMakeFixture("quality_crf.mkv", kShortDetailedClip);
+  struct Case { const char* extension; int better, worse; };
+  std::string h264;
+  for (const Case& c : {Case{".mp4", 18, 30}, Case{".webm", 10, 40}}) {
+    std::string better = convert(source, std::string("quality_crf_better") + c.extension,
+                                 "--crf " + std::to_string(c.better));
+    std::string worse = convert(source, std::string("quality_crf_worse") + c.extension,
+                                "--crf " + std::to_string(c.worse));
+    EXPECT_GT(fileSize(better), fileSize(worse) * 5 / 4) << c.extension;
+    if (h264.empty()) h264 = better;
+  }
+  EXPECT_EQ(x264Option(h264, "rc"), "crf");
+  EXPECT_EQ(x264Option(h264, "crf"), "18.0");
+}
+
+// In constant mode the quality levels choose x264's CRF; without a level,
+// normal (x264's own 23). A saved profile takes constant quality when it is
+// converted.
+TEST(ConverterQuality, QualityLevelsChooseTheCrfInConstantMode) {
+  std::string source = ZeMakeFixture("quality_levels.mkv", kShortDetailedClip);
+  std::string blob = ZeTestOutputPath("quality_levels.profile");
+  ZeCliRun save = ZeRunConverter("profile save mkv-h264-aac " + ZeQuote(blob));
+  ASSERT_EQ(save.status, 0) << save.output;
+  struct Case { const char* options; const char* crf; };
+  const Case cases[] = {{"--quality-mode constant --quality highest", "18.0"},
+                        {"--quality-mode constant --quality lowest", "29.0"},
+                        {"--quality-mode constant", "23.0"},
+                        {"--quality-mode constant --quality high --profile-blob BLOB", "20.0"}};
+  for (const Case& c : cases) {
+    std::string options = c.options;
+    size_t at = options.find("BLOB");
+    if (at != std::string::npos) options.replace(at, 4, ZeQuote(blob));
+    std::string out = convert(source, "quality_level.mkv", options);
+    EXPECT_EQ(x264Option(out, "rc"), "crf") << c.options;
+    EXPECT_EQ(x264Option(out, "crf"), c.crf) << c.options;
+  }
+}
+
+// What constant quality cannot do is refused before anything is written.
+TEST(ConverterQuality, ConstantQualityRefusalsNameWhatIsAllowed) {
+  std::string source = ZeMakeFixture("quality_refused.mkv", kShortDetailedClip);
+  struct Case { const char* output; const char* options; const char* says; };
+  const Case cases[] = {
+      {"refused.mp4", "--crf 52", "--crf for H.264 is 0 (best) to 51 (smallest), not 52"},
+      {"refused.webm", "--crf 3", "--crf for VP8 is 4 (best) to 63 (smallest), not 3"},
+      {"refused.mp4", "--crf -1", "--crf cannot be negative"},
+      {"refused.avi", "--crf 20", "has no constant quality: --crf and --quality-mode constant take the H.264"},
+      {"refused.mpg", "--quality-mode constant", "has no constant quality"},
+      {"refused.mp3", "--crf 20", "need a profile with video"},
+      {"refused.mp4", "--crf 20 --bitrate 800000", "--bitrate does not apply with constant quality"},
+      {"refused.mp4", "--crf 20 --quality high", "give --crf or --quality, not both"},
+      {"refused.mp4", "--crf 20 --quality-mode bitrate", "does not go with --quality-mode bitrate"},
+      {"refused.mp4", "--quality-mode fast", "--quality-mode is bitrate or constant, not 'fast'"},
+  };
+  for (const Case& c : cases) {
+    std::string out = ZeTestOutputPath(std::string("quality_") + c.output);
+    unlink(out.c_str());
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " " + c.options +
+                                " --progress none");
+    EXPECT_EQ(r.status, 2) << c.options << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.options << ": " << r.output;
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << c.options;
+  }
+}
+
+// A blob cannot hold constant quality: saving one with it is refused and
+// writes nothing, rather than a blob that loads differently elsewhere.
+TEST(ConverterQuality, SavingAProfileWithConstantQualityIsRefused) {
+  for (const char* options : {"--crf 20", "--quality-mode constant"}) {
+    std::string blob = ZeTestOutputPath("quality_refused.profile");
+    unlink(blob.c_str());
+    ZeCliRun r = ZeRunConverter("profile save mp4-h264-aac " + ZeQuote(blob) + " " + options);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("a saved profile cannot hold constant quality"), std::string::npos) << r.output;
+    EXPECT_NE(access(blob.c_str(), F_OK), 0) << options;
   }
 }

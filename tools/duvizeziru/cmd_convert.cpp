@@ -1,5 +1,7 @@
+#include <limits.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +18,8 @@ namespace {
 
 const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", "--bitrate",
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
-                                       "--subtitle-stream", "--start", "--duration", "--progress"};
+                                       "--subtitle-stream", "--start", "--duration", "--progress",
+                                       "--crf", "--quality-mode"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite"};
 
@@ -50,6 +53,32 @@ bool readChoices(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
     error = "--quality is one of highest, high, normal, low, lowest";
     return false;
   }
+  return true;
+}
+
+// --crf N and --quality-mode: the range of N depends on the profile's codec,
+// which the job checks.
+bool readConstantQuality(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
+  long long crf = -1;
+  if (!o.getInt("--crf", crf)) {
+    error = o.error();
+    return false;
+  }
+  if (o.has("--crf") && crf < 0) {
+    error = "--crf cannot be negative";
+    return false;
+  }
+  if (o.has("--crf")) settings.crf = static_cast<int>(std::min<long long>(crf, INT_MAX));
+  std::string mode = o.get("--quality-mode", "bitrate");
+  if (mode != "bitrate" && mode != "constant") {
+    error = "--quality-mode is bitrate or constant, not '" + mode + "'";
+    return false;
+  }
+  if (o.has("--crf") && mode == "bitrate" && o.has("--quality-mode")) {
+    error = "--crf is constant quality: it does not go with --quality-mode bitrate";
+    return false;
+  }
+  settings.constantQuality = mode == "constant";
   return true;
 }
 
@@ -93,7 +122,7 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
     refused = failure(kExitUsage, "--start cannot be negative");
   } else if (o.has("--duration") && settings.durationSeconds <= 0) {
     refused = failure(kExitUsage, "--duration must be above 0");
-  } else if (!readStreams(o, settings, error)) {
+  } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error)) {
     refused = failure(kExitUsage, error);
   } else {
     settings.burnSubtitles = o.has("--burn-subtitles");

@@ -125,10 +125,16 @@ int CmdProfiles(CommandContext& c) {
 }
 
 int CmdProfile(CommandContext& c) {
-  CliOptions o(c.argc, c.argv, c.first, {}, {"--json"});
+  CliOptions o(c.argc, c.argv, c.first, {"--crf", "--quality-mode"}, {"--json"});
   if (!o.ok()) return Fail(kExitUsage, o.error());
   const std::vector<std::string>& args = o.positional();
   std::string error;
+  // The blob's layout ends at its end marker and has no field that older
+  // readers skip: a constant quality stored anywhere would load differently
+  // there, or make their next field garbage.
+  if (o.has("--crf") || o.get("--quality-mode", "bitrate") != "bitrate")
+    return Fail(kExitUsage, "a saved profile cannot hold constant quality (its layout has no field for it); "
+                            "save without --crf or --quality-mode and give them when converting");
   if (args.size() == 3 && args[0] == "save") {
     std::vector<ZeCatalogueProfile> profiles;
     if (!ZeLoadCatalogue(c.cataloguePath, profiles, error)) return Fail(kExitFailed, error);

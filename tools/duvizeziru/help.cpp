@@ -17,7 +17,13 @@ const char kChoiceOptions[] =
     "  --bitrate BPS            video bitrate from the profile's list\n"
     "  --audio-bitrate BPS      audio bitrate from the profile's list\n"
     "  --quality highest|high|normal|low|lowest\n"
-    "                           picks the bitrates by quality\n"
+    "                           picks the bitrates by quality (with --quality-mode\n"
+    "                           constant: the constant-quality value)\n"
+    "  --quality-mode bitrate|constant\n"
+    "                           constant: the video keeps one quality, not a bitrate\n"
+    "                           (H.264 and VP8 profiles)\n"
+    "  --crf N                  constant quality N: H.264 0-51 (23 normal), VP8 4-63;\n"
+    "                           lower is better and larger\n"
     "  --deinterlace            rebuild interlaced pictures\n";
 
 const char kOverwriteOptions[] =

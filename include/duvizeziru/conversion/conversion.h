@@ -34,6 +34,8 @@ struct ZeConversionSettings {
   std::string profileName;    // a catalogue profile; "" = the default of the output's extension
   std::string cataloguePath;  // "" = ZeDefaultCataloguePath()
   ZeProfileChoices choices;   // size, frame rate, bitrates, quality
+  int crf = -1;               // --crf: constant quality on the video codec's scale; -1 = none
+  bool constantQuality = false;  // --quality-mode constant: the quality level picks the CRF
   long long audioStream = kAutomaticStream;     // among the input's audio streams
   long long subtitleStream = kAutomaticStream;  // among its subtitle streams (the first when burning)
   bool burnSubtitles = false;

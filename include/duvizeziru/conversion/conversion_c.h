@@ -33,6 +33,12 @@ enum {
  * stream; no subtitles, or the first when burning them). */
 #define ZE_STREAM_AUTOMATIC (-1)
 
+/* ZeConversionOptions.qualityMode: what the quality level chooses. */
+enum {
+  ZE_QUALITY_MODE_BITRATE = 0, /* a bitrate among the offered ones (the default) */
+  ZE_QUALITY_MODE_CONSTANT = 1 /* a constant-quality value on the video codec's scale */
+};
+
 /* Every field's "not chosen" value is what ZeInitConversionOptions sets. */
 typedef struct ZeConversionOptions {
   uint32_t structSize;       /* sizeof(ZeConversionOptions); fields past it take their defaults */
@@ -52,6 +58,8 @@ typedef struct ZeConversionOptions {
   double startSeconds;       /* cut start; 0 = from the beginning */
   double durationSeconds;    /* cut length; below 0 = to the end */
   int32_t overwrite;         /* ZE_OVERWRITE_* */
+  int32_t crf;               /* constant quality on the video codec's scale (H.264 0..51, VP8 4..63); -1 = none */
+  int32_t qualityMode;       /* ZE_QUALITY_MODE_*; any other value is ZE_QUALITY_MODE_BITRATE */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024
