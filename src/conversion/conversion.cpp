@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/decoder/decoder.h>
@@ -46,6 +47,17 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a stop request must be sa
 namespace {
 
 bool validStream(long long index, int count) { return index >= 0 && index < count; }
+
+// Times become whole time units: a time that does not fit is refused before
+// any cast (a negative duration means "to the end").
+bool TimeFits(double seconds) {
+  return std::isfinite(seconds) && seconds <= ZeConversionSettings::kLongestSeconds;
+}
+
+std::string TimeLimit() {
+  return "must be a number of seconds up to " +
+         std::to_string(static_cast<long long>(ZeConversionSettings::kLongestSeconds));
+}
 
 }  // namespace
 
@@ -160,6 +172,8 @@ ZeConversionOutcome CZeConversionState::run() {
   ZeProfileChoices choices = settings.choices;
   int crf = -1;
   if (!ZeChooseConstantQuality(settings, *chosen.profile, choices, crf, error)) return failure(refused, error);
+  if (!TimeFits(settings.startSeconds)) return failure(refused, "--start " + TimeLimit());
+  if (!TimeFits(settings.durationSeconds)) return failure(refused, "--duration " + TimeLimit());
   if (settings.startSeconds < 0) return failure(refused, "--start cannot be negative");
   if (settings.durationSeconds == 0) return failure(refused, "--duration must be above 0");
   if (!target.admit({input}, settings.overwrite, error)) return failure(failed, error);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include <duvizeziru/conversion/conversion.h>
 
 #include "conversion/job_support.h"
@@ -167,11 +169,17 @@ TEST(ConversionJob, RequestsThatCannotBeMetAreRefused) {
   wrongExtension.profileName = "mkv-h264-aac";
   ZeConversionSettings stream;
   stream.audioStream = 5;
+  ZeConversionSettings hugeStart;
+  hugeStart.startSeconds = 1e300;
+  ZeConversionSettings endlessCut;
+  endlessCut.durationSeconds = INFINITY;
   const Case cases[] = {
       {"unknown", unknown, "out.mp4", "unknown profile 'no-such-profile'; profiles: mp4-h264-aac, "},
       {"extension", wrongExtension, "out.mp4", "profile mkv-h264-aac writes .mkv"},
       {"no default", ZeConversionSettings(), "out.nothing", "no profile writes .nothing files"},
       {"stream", stream, "out.mp4", "--audio-stream 5: the input has 1 audio streams"},
+      {"huge start", hugeStart, "out.mp4", "--start must be a number of seconds up to 1000000000"},
+      {"endless cut", endlessCut, "out.mp4", "--duration must be a number of seconds up to"},
   };
   for (const Case& c : cases) {
     std::string dir = ZeJobFolder("refused");

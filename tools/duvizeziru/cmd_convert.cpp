@@ -115,8 +115,8 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
   std::string error;
   if (!readChoices(o, settings.choices, error)) {
     refused = failure(kExitUsage, error);
-  } else if (!o.getDouble("--start", settings.startSeconds) ||
-             !o.getDouble("--duration", settings.durationSeconds)) {
+  } else if (!o.getSeconds("--start", settings.startSeconds, ZeConversionSettings::kLongestSeconds) ||
+             !o.getSeconds("--duration", settings.durationSeconds, ZeConversionSettings::kLongestSeconds)) {
     refused = failure(kExitUsage, o.error());
   } else if (settings.startSeconds < 0) {
     refused = failure(kExitUsage, "--start cannot be negative");

@@ -1,6 +1,7 @@
 #include <stdio.h>
 
 #include <duvizeziru/catalogue/catalogue.h>
+#include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
@@ -69,7 +70,7 @@ int CmdSnapshot(CommandContext& c) {
   if (o.positional().size() != 2)
     return Fail(kExitUsage, "usage: duvizeziru snapshot IN OUT.png|OUT.jpg [--at SECONDS]");
   double at = -1;
-  if (!o.getDouble("--at", at)) return Fail(kExitUsage, o.error());
+  if (!o.getSeconds("--at", at, ZeConversionSettings::kLongestSeconds)) return Fail(kExitUsage, o.error());
   if (o.has("--at") && at < 0) return Fail(kExitUsage, "--at cannot be negative");
   const std::string& input = o.positional()[0];
   const std::string& output = o.positional()[1];

@@ -63,7 +63,7 @@ bool CliOptions::getInt(const std::string& name, long long& out) {
   return true;
 }
 
-bool CliOptions::getDouble(const std::string& name, double& out) {
+bool CliOptions::getSeconds(const std::string& name, double& out, double largest) {
   if (!has(name)) return true;
   const std::string& s = m_values[name];
   char* end = nullptr;
@@ -71,6 +71,11 @@ bool CliOptions::getDouble(const std::string& name, double& out) {
   double v = strtod(s.c_str(), &end);
   if (s.empty() || *end != '\0' || errno != 0 || !std::isfinite(v)) {
     m_error = "option " + name + " wants a number, not '" + s + "'";
+    return false;
+  }
+  if (std::fabs(v) > largest) {
+    m_error = "option " + name + " wants a number of seconds up to " +
+              std::to_string(static_cast<long long>(largest)) + ", not '" + s + "'";
     return false;
   }
   out = v;

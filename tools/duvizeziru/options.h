@@ -20,7 +20,9 @@ public:
   std::string get(const std::string& name, const std::string& fallback = "") const;
   // Numbers: false (with error()) when present but not a number.
   bool getInt(const std::string& name, long long& out);
-  bool getDouble(const std::string& name, double& out);
+  // A time in seconds, at most largest (either sign): the caller turns it into
+  // whole time units, so a huge one is refused here, before any cast.
+  bool getSeconds(const std::string& name, double& out, double largest);
 
 private:
   std::vector<std::string> m_positional;

@@ -30,6 +30,9 @@ enum class ZeConversionStatus {
 struct ZeConversionSettings {
   // The stream choice left to the job (the main audio stream; no subtitles).
   static constexpr long long kAutomaticStream = LLONG_MIN;
+  // The latest start and the longest cut: about 31 years, far inside what
+  // the library's time units hold even when one is added to the other.
+  static constexpr double kLongestSeconds = 1e9;
 
   std::string profileName;    // a catalogue profile; "" = the default of the output's extension
   std::string cataloguePath;  // "" = ZeDefaultCataloguePath()
