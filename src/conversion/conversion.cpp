@@ -8,7 +8,9 @@
 
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
+#include <duvizeziru/profiles/muxer_id.h>
 
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
@@ -36,10 +38,11 @@ private:
   bool chooseStreams(CZeDecoder& decoder, std::string& error);
   bool sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profile, std::string& error);
   void report(double done, double total, int64_t pictures, bool last);
-  ZeConversionOutcome settle(CZeOutputTarget& target, const LoopResult& result);
+  ZeConversionOutcome settle(CZeOutputTarget& target, LoopResult result);
 
   ZeConversionOutcome outcome;
   std::chrono::steady_clock::time_point started;
+  bool promisesVideo = false, promisesAudio = false;  // what the profile's output holds
 };
 
 static_assert(std::atomic<bool>::is_always_lock_free, "a stop request must be safe in a signal handler");
@@ -47,6 +50,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a stop request must be sa
 namespace {
 
 bool validStream(long long index, int count) { return index >= 0 && index < count; }
+
+bool Encodes(CZeEncodecContext* codec) { return codec && codec->getCodecInterlID() != 0; }
 
 // Times become whole time units: a time that does not fit is refused before
 // any cast (a negative duration means "to the end").
@@ -129,9 +134,29 @@ void CZeConversionState::report(double done, double total, int64_t pictures, boo
   if (!progress(p) && !last) stop.store(true);
 }
 
+namespace {
+
+// Reads a finished file back as any host would: one the library cannot
+// open, or without the stream its profile promises, is no conversion.
+std::string UnreadableOutput(const std::string& path, bool video, bool audio) {
+  std::string error;
+  std::unique_ptr<CZeDecoder> written = ZeOpenSource(path, error);
+  if (!written) return "the file written cannot be read back";
+  if (video && !written->VideoStreamValidate()) return "the file written has no readable video";
+  if (audio && !written->AudioStreamValidate()) return "the file written has no readable audio";
+  return "";
+}
+
+}  // namespace
+
 // Puts a finished file in place, or leaves the old output as it was. A
 // cancelled job keeps what it wrote when it wrote anything at all.
-ZeConversionOutcome CZeConversionState::settle(CZeOutputTarget& target, const LoopResult& result) {
+ZeConversionOutcome CZeConversionState::settle(CZeOutputTarget& target, LoopResult result) {
+  // A device, a pipe or standard output cannot be read again.
+  if (result.ok && !target.isDirect()) {
+    result.error = UnreadableOutput(target.writePath(), promisesVideo, promisesAudio);
+    result.ok = result.error.empty();
+  }
   outcome.seconds = result.seconds;
   outcome.secondsTotal = result.secondsTotal;
   outcome.pictures = result.videoFrames;
@@ -184,6 +209,10 @@ ZeConversionOutcome CZeConversionState::run() {
   if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), choices, error))
     return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
+  promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
+  // A DPG file's sound is a section of its own that readers find through
+  // its header; what the library reads back of it is the picture stream.
+  promisesAudio = Encodes(chosen.profile->getUsedAudioCodec()) && chosen.profile->getMuxerID() != ZE_MUXER_DPG;
 
   LoopOptions options;
   options.startSeconds = settings.startSeconds;

@@ -442,9 +442,12 @@ LoopResult Conversion::run() {
   // A damaged source can decode to nothing an encoder turns into a packet (no
   // picture, sound shorter than one output sample); a file without a packet
   // is no conversion, and some containers cannot even be read back then.
-  if (m_result.error.empty() && m_written == 0 && m_audioOutEnd * m_silenceRate < kUnits)
+  // A video profile promises pictures: its sound alone is no conversion.
+  bool nothing = m_videoOut ? m_written == 0 : m_audioOutEnd * m_silenceRate < kUnits;
+  if (m_result.error.empty() && !m_result.interrupted && nothing)
     m_result.error = m_options.startSeconds > 0 ? "nothing to convert after the start time"
-                                                : "the input gave nothing to encode";
+                     : m_videoOut              ? "no picture could be encoded"
+                                               : "the input gave nothing to encode";
   // An audio stream that gives no sound at all would leave a track of padding
   // silence: the wrong stream, not a conversion.
   if (m_result.error.empty() && !m_result.interrupted && m_audioIn && m_audioOut && m_soundFramesIn == 0)

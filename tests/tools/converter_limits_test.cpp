@@ -1,5 +1,6 @@
-// The converter on inputs and arguments at the edge: numbers too large for
-// the library's times are refused before they are used. The real program on
+// The converter on inputs and arguments at the edge: a run succeeds only
+// with the output its profile promises, and numbers too large for the
+// library's times are refused before they are used. The real program on
 // files made now by the ffmpeg CLI; outputs read back by ffprobe.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,38 @@ bool exists(const std::string& path) {
 }
 
 }  // namespace
+
+// A source whose video packets are all damaged still has its sound: a video
+// profile that could encode no picture fails instead of writing a sound-only
+// file (or a DPG nothing reads).
+TEST(ConverterLimits, VideoProfileWithoutAPictureFails) {
+  std::string source = ZeMakeFixture("limits_broken_video.mkv",
+                                     "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                                     "-f lavfi -i sine=duration=3 -c:v mpeg4 -bsf:v noise=amount=1 -c:a mp2");
+  for (const char* extension : {".mp4", ".dpg", ".avi"}) {
+    std::string out = ZeTestOutputPath(std::string("limits_no_picture") + extension);
+    ZeRunCommand("rm -f " + ZeQuote(out));
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
+    EXPECT_EQ(r.status, 1) << extension << "\n" << r.output;
+    EXPECT_NE(r.output.find("no picture could be encoded"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("wrote"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(out)) << out;
+  }
+}
+
+// The same source to an audio profile is a conversion: the sound is there.
+TEST(ConverterLimits, AudioProfileOfThatSourceSucceeds) {
+  std::string source = ZeMakeFixture("limits_broken_video_a.mkv",
+                                     "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                                     "-f lavfi -i sine=duration=3 -c:v mpeg4 -bsf:v noise=amount=1 -c:a mp2");
+  std::string out = ZeTestOutputPath("limits_sound_only.mp3");
+  ZeCliRun r = ZeRunConverter("convert -y " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json p = ZeProbe(out);
+  const nlohmann::json* a = ZeStreamOf(p, "audio");
+  ASSERT_TRUE(a) << p.dump();
+  EXPECT_NEAR(ZeProbeNumber(p["format"], "duration"), 3.0, 0.2);
+}
 
 // Times become whole 100 ns units: a number that does not fit is refused
 // with a message naming the option, before any work.
