@@ -1,5 +1,9 @@
 #include <stdio.h>
 
+#include <memory>
+
+#include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/catalogue/catalogue.h>
 #include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/conversion/media_source.h>
@@ -14,37 +18,11 @@
 
 namespace {
 
-// The picture shown at `at` into out: the library's seek lands on the key
-// frame at or before a time, and decoding goes forward from there. A file
-// without an index lands at the time and its pictures start at the next key
-// frame: then seek earlier. Past the end, the last picture.
-bool pictureAt(CZeDecoder& d, int64_t at, CZeVideoFrame& out) {
-  int64_t half = d.GetVideoFrameDuration() / 2;
-  for (int64_t back = 0;; back = back == 0 ? ZE_TIME_UNITS_PER_SECOND : back * 4) {
-    int64_t target = at > back ? at - back : 0;
-    // Frames after a refused seek are wherever decoding was: no answer.
-    if (!d.SeekMediaFile(target)) return false;
-    // The threads start after the first seek: nothing decoded from the start
-    // of the file is in flight while it moves.
-    d.StartDecoder();
-    bool any = false;
-    while (CZeVideoFrame* f = d.GetNextVideoFrame()) {
-      bool late = f->GetTimestamp() > at + half;
-      if (!any && late && target > 0) {  // landed after the time: seek further back
-        f->SignalSemaSucceed();
-        break;
-      }
-      // Queue frames are handed out one at a time: keep a copy of each
-      // candidate so the next one can come.
-      out = *f;
-      any = true;
-      f->SignalSemaSucceed();
-      if (out.GetTimestamp() + half >= at) return true;
-    }
-    if (any) return true;
-    if (target == 0) return false;
-  }
-}
+// A picture the library searched for, destroyed with it.
+struct PictureDeleter {
+  void operator()(CZeVideoFrame* frame) const { ZeDestroyVideoFrame(frame); }
+};
+using OwnedPicture = std::unique_ptr<CZeVideoFrame, PictureDeleter>;
 
 // The image type an output's extension names; null when none is written.
 const char16_t* imageTypeOf(const std::string& path) {
@@ -91,13 +69,15 @@ int CmdSnapshot(CommandContext& c) {
   if (!decoder->VideoStreamValidate())
     return Fail(kExitFailed, "cannot take a picture of '" + input + "': it has no video");
 
-  CZeVideoFrame frame;
-  CZeVideoFrame* picture = &frame;
+  OwnedPicture found;
+  CZeVideoFrame* picture = nullptr;
   if (at < 0) {
     picture = decoder->getThumbnailFrame();
     if (!picture) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none decodes");
-  } else if (!pictureAt(*decoder, static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), frame)) {
-    return Fail(kExitFailed, "cannot take a picture of '" + input + "': none at that time");
+  } else {
+    found.reset(ZeGetPictureAt(static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), decoder.get()));
+    if (!found) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none at that time");
+    picture = found.get();
   }
   if (!target.prepare(error)) return Fail(kExitFailed, error);
   if (!saveImage(*picture, ZePathToUtf16(target.writePath()), encoder))

@@ -40,6 +40,12 @@ void InstallLibraryLog(bool verbose) {
   ZeSetLogCallback(onLibraryMessage, nullptr);
 }
 
+void ForgetLibraryErrors() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_errors.clear();
+  g_dropped = 0;
+}
+
 void FlushLibraryErrors() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_verbose) {

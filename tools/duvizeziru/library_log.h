@@ -7,3 +7,6 @@
 void InstallLibraryLog(bool verbose);
 // With -v, prints the library errors kept since the last call; then forgets them.
 void FlushLibraryErrors();
+// Forgets them unprinted: a run that succeeded shows no error text, even
+// for the errors the library recovered from on its way (a seek it retried).
+void ForgetLibraryErrors();

@@ -121,7 +121,11 @@ int main(int argc, char** argv) {
   signal(SIGINT, onStopSignal);
   signal(SIGTERM, onStopSignal);
   int rc = dispatch(command, context);
-  FlushLibraryErrors();
+  if (rc == kExitOk) {
+    ForgetLibraryErrors();
+  } else {
+    FlushLibraryErrors();
+  }
   ZeDeinitialiduVizezIru();
   return rc;
 }
