@@ -53,6 +53,7 @@ private:
   bool seekToStart(int64_t start);
   void processVideo(CZeVideoFrame* frame);
   void processAudio(CZeAudioFrame* frame);
+  void closeJumpPastVideo(int64_t ts);
   void writeHeldUntil(int64_t limit);
   void writeSilenceUntil(int64_t outputTime);
   void prepareHeld(int64_t at);
@@ -100,6 +101,9 @@ private:
 
   int64_t m_audioOutEnd = 0;   // output time up to which audio was handed on
   int64_t m_lastAudioTs = ZE_NOPTS_VALUE;
+  // Source time taken out of the audio's clock where it jumped past the end
+  // of the pictures: the jump is closed, not filled.
+  int64_t m_audioJumps = 0;
   CZeAudioFrame m_silence;
   int m_silenceRate = 0, m_silenceChannels = 0;
   int64_t m_silenceSamples = 0;
@@ -294,13 +298,28 @@ void Conversion::processVideo(CZeVideoFrame* frame) {
   if (first) writeHeldUntil(ts);
 }
 
+// Sound that resumes after the last picture has ended, with a hole before
+// it, lies beyond the video's extent: a clock that jumped (a damaged or
+// joined file), not a pause to fill with silence and a still picture for as
+// long as the jump. It carries on where the sound stopped. A hole while the
+// pictures still run is real and is filled.
+void Conversion::closeJumpPastVideo(int64_t ts) {
+  if (!m_videoOut || !m_videoIn || !m_held || !m_videoEnded || m_pendingVideo) return;
+  int64_t resumeAt = ts - m_audioJumps;
+  int64_t soundEnd = m_audioOutEnd + m_t0;
+  if (resumeAt <= m_lastVideoEnd || resumeAt <= soundEnd + kAudioGapTolerance) return;
+  m_audioJumps += resumeAt - std::max(soundEnd, m_t0);
+}
+
 void Conversion::processAudio(CZeAudioFrame* frame) {
   if (!m_audioOut) return;
   int64_t ts = frame->GetTimestamp();
   int rate = frame->GetSampleRate();
   int frameBytes = frame->GetChannel() * bytesPerSample(frame->GetSampleFormat());
   if (rate < 1 || frameBytes < 1) return;
-  if (ts == ZE_NOPTS_VALUE) ts = m_lastAudioTs == ZE_NOPTS_VALUE ? m_t0 : m_lastAudioTs;
+  if (ts == ZE_NOPTS_VALUE) ts = m_lastAudioTs == ZE_NOPTS_VALUE ? m_t0 : m_lastAudioTs + m_audioJumps;
+  closeJumpPastVideo(ts);
+  ts -= m_audioJumps;
   int samples = frame->GetDataSize() / frameBytes;
   int64_t duration = static_cast<int64_t>(samples) * kUnits / rate;
   m_lastAudioTs = ts + duration;

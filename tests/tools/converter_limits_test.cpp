@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "support/test_paths.h"
@@ -76,5 +78,64 @@ TEST(ConverterLimits, HugeTimesAreRefused) {
     EXPECT_NE(r.output.find("option " + c.message + " wants a number of seconds up to"), std::string::npos)
         << c.args << "\n" << r.output;
     EXPECT_FALSE(exists(out) || exists(png)) << c.args;
+  }
+}
+
+namespace {
+
+struct Lengths {
+  double container, video, audio;
+};
+
+Lengths lengthsOf(const std::string& path) {
+  nlohmann::json p = ZeProbe(path);
+  const nlohmann::json* v = ZeStreamOf(p, "video");
+  const nlohmann::json* a = ZeStreamOf(p, "audio");
+  Lengths l{ZeProbeNumber(p["format"], "duration"), NAN, NAN};
+  // Matroska keeps each stream's length in a tag.
+  auto streamLength = [](const nlohmann::json* s) -> double {
+    if (!s) return NAN;
+    double d = ZeProbeNumber(*s, "duration");
+    if (!std::isnan(d)) return d;
+    if (s->contains("tags") && (*s)["tags"].contains("DURATION")) {
+      int h = 0, m = 0;
+      double sec = 0;
+      sscanf((*s)["tags"]["DURATION"].get<std::string>().c_str(), "%d:%d:%lf", &h, &m, &sec);
+      return h * 3600.0 + m * 60.0 + sec;
+    }
+    return NAN;
+  };
+  l.video = streamLength(v);
+  l.audio = streamLength(a);
+  return l;
+}
+
+}  // namespace
+
+// A clock that jumps far beyond the pictures is closed, not filled: 10 s of
+// pictures whose sound jumps by an hour half way give about 10 s, not an
+// hour of a still picture and silence. A hole in the sound while the
+// pictures run is real and still filled with silence.
+TEST(ConverterLimits, OutputLengthIsBoundedByTheInput) {
+  struct Case {
+    const char* name;
+    const char* sound;  // 'sine' source and its timestamps
+    double expected;    // seconds of output, video and audio alike
+  };
+  const Case cases[] = {
+      {"jump", "-f lavfi -i sine=duration=10 -af \"asetpts='if(gte(T,5),PTS+3600/TB,PTS)'\"", 10},
+      {"hole", "-f lavfi -i sine=duration=7 -af \"asetpts='if(gte(T,3),PTS+3/TB,PTS)'\"", 10},
+  };
+  for (const Case& c : cases) {
+    std::string source = ZeMakeFixture(std::string("limits_clock_") + c.name + ".mkv",
+                                       std::string("-f lavfi -i testsrc=size=320x240:rate=25:duration=10 ") +
+                                           c.sound + " -c:v mpeg4 -c:a mp2");
+    std::string out = ZeTestOutputPath(std::string("limits_clock_") + c.name + ".mp4");
+    ZeCliRun r = ZeRunConverter("convert -y " + ZeQuote(source) + " " + ZeQuote(out) + " --progress none");
+    ASSERT_EQ(r.status, 0) << c.name << "\n" << r.output;
+    Lengths l = lengthsOf(out);
+    EXPECT_NEAR(l.container, c.expected, 0.3) << c.name;
+    EXPECT_NEAR(l.video, c.expected, 0.3) << c.name;
+    EXPECT_NEAR(l.audio, c.expected, 0.3) << c.name;
   }
 }
