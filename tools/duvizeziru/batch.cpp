@@ -112,13 +112,22 @@ int DefaultBatchJobs() {
 std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
                                   const std::vector<BatchJob>& jobs,
                                   const std::vector<std::string>& extraArgs, int parallel,
-                                  const BatchLineSink& onLine) {
+                                  const std::atomic<int>& stopSignal, const BatchLineSink& onLine) {
   std::vector<BatchResult> results(jobs.size());
   std::map<pid_t, Running> running;
   size_t next = 0;
+  bool forwarded = false;
   if (parallel < 1) parallel = 1;
-  while (next < jobs.size() || !running.empty()) {
-    while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+  while ((next < jobs.size() && !stopSignal.load()) || !running.empty()) {
+    // A signal sent to this process alone (SIGTERM from a service manager)
+    // would leave the children converting: they get it too, and each
+    // finishes its output the way it does on its own.
+    if (int sig = stopSignal.load(); sig && !forwarded) {
+      forwarded = true;
+      for (auto& entry : running) kill(entry.first, sig);
+    }
+    while (next < jobs.size() && !stopSignal.load() && static_cast<int>(running.size()) < parallel) {
+      results[next].started = true;
       int errFd = -1, outFd = -1;
       pid_t pid = spawn(self, globalArgs, jobs[next], extraArgs, static_cast<bool>(onLine), errFd, outFd);
       if (pid < 0) {

@@ -2,6 +2,7 @@
 // batch.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@ struct BatchJob {
 };
 
 struct BatchResult {
+  bool started = false;  // false: the batch was stopped before its turn
   int exitCode = -1;   // the child's exit status; -1 when it died of a signal
   double seconds = 0;  // wall time of the child
   std::string errorText;  // the child's last error line, if any
@@ -30,7 +32,10 @@ using BatchLineSink = std::function<void(size_t job, const std::string& line)>;
 // at most parallel at a time; children never ask. Results are in job order.
 // With onLine, the children's standard output comes to it line by line (on
 // the calling thread); without, it is thrown away.
+// Once stopSignal holds a signal number, the running children get that
+// signal (once), no new one starts, and the batch returns when they end.
 std::vector<BatchResult> RunBatch(const std::string& self, const std::vector<std::string>& globalArgs,
                                   const std::vector<BatchJob>& jobs,
                                   const std::vector<std::string>& extraArgs, int parallel,
+                                  const std::atomic<int>& stopSignal,
                                   const BatchLineSink& onLine = nullptr);

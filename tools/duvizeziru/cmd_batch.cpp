@@ -73,6 +73,8 @@ std::vector<PlannedJob> planJobs(const std::vector<std::string>& inputs, const s
   return planned;
 }
 
+const char* const kNotStarted = "not started: the batch was stopped";
+
 // The JSON events of each file: the children's own, with the file they are
 // about, and a done event for every file that did not send one.
 class FileEvents {
@@ -87,8 +89,8 @@ public:
   // A done event for a file whose child ended without one.
   void finish(size_t job, const BatchResult& result) {
     if (!m_enabled || m_done[job]) return;
-    send(m_jobs[job], {{"event", "done"}, {"ok", false}, {"exit_status", result.exitCode},
-                       {"error", result.errorText.empty() ? "conversion failed" : result.errorText}});
+    std::string error = !result.started ? kNotStarted : result.errorText.empty() ? "conversion failed" : result.errorText;
+    send(m_jobs[job], {{"event", "done"}, {"ok", false}, {"exit_status", result.exitCode}, {"error", error}});
   }
 
   // The done event of a file that never ran: refused, or skipped (kept).
@@ -180,9 +182,9 @@ int CmdBatch(CommandContext& c) {
   std::vector<std::string> global = {"--catalogue", c.cataloguePath};
   FileEvents files(overall.enabled(), list);
   std::vector<BatchResult> results =
-      RunBatch("/proc/self/exe", global, list, extra, static_cast<int>(jobs),
+      RunBatch("/proc/self/exe", global, list, extra, static_cast<int>(jobs), g_stopSignal,
                overall.enabled() ? files.sink() : BatchLineSink());
-  int failed = 0, skipped = 0;
+  int failed = 0, skipped = 0, stopped = 0;
   size_t ran = 0;
   // Standard output carries the JSON events when they are asked for.
   FILE* summary = overall.enabled() ? stderr : stdout;
@@ -198,7 +200,10 @@ int CmdBatch(CommandContext& c) {
     }
     files.finish(ran, results[ran]);
     const BatchResult& r = results[ran++];
-    if (r.exitCode == 0) {
+    if (!r.started || (g_stopSignal.load() && r.exitCode == InterruptedStatus())) {
+      ++stopped;
+      fprintf(summary, "stopped %s -> %s: %s\n", in, out, r.started ? r.errorText.c_str() : kNotStarted);
+    } else if (r.exitCode == 0) {
       fprintf(summary, "ok      %s -> %s (%.1f s)\n", in, out, r.seconds);
     } else {
       ++failed;
@@ -206,11 +211,12 @@ int CmdBatch(CommandContext& c) {
               r.errorText.empty() ? "conversion failed" : r.errorText.c_str());
     }
   }
-  size_t converted = planned.size() - failed - skipped;
+  size_t converted = planned.size() - failed - skipped - stopped;
   fprintf(summary, "%zu converted, %d failed", converted, failed);
   if (skipped) fprintf(summary, ", %d skipped", skipped);
+  if (stopped) fprintf(summary, ", %d stopped", stopped);
   fprintf(summary, "\n");
-  int status = failed ? kExitFailed : kExitOk;
+  int status = g_stopSignal.load() ? InterruptedStatus() : failed ? kExitFailed : kExitOk;
   overall.done(status, std::to_string(failed) + " of " + std::to_string(planned.size()) + " files failed",
                {{"converted", converted}, {"failed", failed}, {"skipped", skipped}});
   return status;

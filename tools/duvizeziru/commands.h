@@ -36,6 +36,9 @@ int Fail(int status, const std::string& message);
 // The exit status of a run the user stopped: 128 + the signal's number.
 int InterruptedStatus();
 
+// The first Ctrl-C's or SIGTERM's number; 0 before one came.
+extern std::atomic<int> g_stopSignal;
+
 // Set by the first Ctrl-C or SIGTERM: whatever runs stops taking frames,
 // finishes its output and reports the interruption.
 extern std::atomic<bool> g_stopConversion;

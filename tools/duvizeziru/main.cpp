@@ -16,10 +16,9 @@
 
 std::atomic<bool> g_stopConversion{false};
 std::atomic<CZeConversion*> g_runningConversion{nullptr};
+std::atomic<int> g_stopSignal{0};
 
 namespace {
-
-std::atomic<int> g_stopSignal{0};
 
 // The first Ctrl-C (or SIGTERM) finishes the output cleanly; a second one
 // ends at once.
