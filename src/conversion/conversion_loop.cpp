@@ -240,7 +240,7 @@ void Conversion::prepareHeld(int64_t at) {
 void Conversion::writeSilenceUntil(int64_t outputTime) {
   if (!m_audioOut || m_silenceRate < 1 || m_silenceChannels < 1) return;
   int frameBytes = m_silenceChannels * 2;
-  while (m_audioOutEnd < outputTime) {
+  while (m_audioOutEnd < outputTime && !stopped()) {
     int64_t missing = (outputTime - m_audioOutEnd) * m_silenceRate / kUnits + 1;
     int samples = static_cast<int>(std::min<int64_t>(kSilenceBlock, missing));
     // The muxer converts the frame in place to its encoder's format: set
@@ -452,11 +452,13 @@ LoopResult Conversion::run() {
       break;
     }
   }
-  m_result.interrupted = stopped();
   finish();
   m_result.videoFrames = m_written;
   m_result.seconds = doneSeconds();
   bool finished = m_muxer.finishMuxer();
+  // A stop that came while the last picture was repeated or the sound was
+  // padded also cut the output short.
+  m_result.interrupted = stopped();
   if (!finished && m_result.error.empty()) m_result.error = "the output file could not be finished";
   // A damaged source can decode to nothing an encoder turns into a packet (no
   // picture, sound shorter than one output sample); a file without a packet

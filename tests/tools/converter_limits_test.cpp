@@ -139,3 +139,69 @@ TEST(ConverterLimits, OutputLengthIsBoundedByTheInput) {
     EXPECT_NEAR(l.audio, c.expected, 0.3) << c.name;
   }
 }
+
+// Ctrl-C or SIGTERM while the last picture is repeated to the end of a
+// longer sound also ends the run as interrupted (130, 143), with a
+// playable file cut short.
+TEST(ConverterLimits, StopWhileRepeatingTheLastPicture) {
+  std::string source = ZeMakeFixture("limits_long_sound.mkv",
+                                     "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                                     "-f lavfi -i sine=duration=300 -c:v mpeg4 -c:a mp2");
+  for (const char* signalName : {"INT", "TERM"}) {
+    std::string out = ZeTestOutputPath(std::string("limits_final_") + signalName + ".mkv");
+    std::string log = out + ".log";
+    // Only the final phase writes more than the single second of pictures.
+    std::string command = "( rm -f " + ZeQuote(out) + "; " + ZeConverterProgram() + " convert " +
+                          ZeQuote(source) + " " + ZeQuote(out) +
+                          " --profile mkv-h264-aac --progress json >" + ZeQuote(log) + " 2>&1" +
+                          " & pid=$!; for i in $(seq 1200); do grep -q '\"frames\":[0-9]\\{3,\\}' " +
+                          ZeQuote(log) + " && break; sleep 0.1; done; kill -" + signalName +
+                          " $pid; wait $pid; echo \"exit=$?\" ) 2>&1";
+    std::string output = ZeRunCommand(command);
+    std::string expected = std::string("exit=") + (std::string(signalName) == "INT" ? "130" : "143");
+    EXPECT_NE(output.find(expected), std::string::npos) << signalName << "\n" << output << ZeReadFile(log);
+    nlohmann::json p = ZeProbe(out);
+    const nlohmann::json* v = ZeStreamOf(p, "video");
+    ASSERT_TRUE(v) << ZeReadFile(log);
+    double frames = ZeProbeNumber(*v, "nb_read_frames");
+    EXPECT_GE(frames, 100) << signalName;
+    EXPECT_LT(frames, 300 * 25) << signalName << ": stopped before the end";
+  }
+}
+
+// SIGTERM sent to the batch alone reaches its running conversion, which
+// finishes its output; the files after it are not started, every file's
+// state is reported and the batch exits as stopped.
+TEST(ConverterLimits, StoppedBatchStartsNoNewJob) {
+  std::string source = ZeMakeFixture("limits_batch_source.mkv",
+                                     "-f lavfi -i testsrc=size=640x480:rate=25:duration=60 "
+                                     "-f lavfi -i sine=duration=60 -c:v mpeg2video -q:v 5 -c:a mp2");
+  std::string dir = ZeTestOutputPath("limits_batch");
+  ZeRunCommand("rm -rf " + ZeQuote(dir) + " && mkdir -p " + ZeQuote(dir));
+  std::string inputs;
+  for (const char* name : {"a", "b", "c"}) {
+    std::string copy = dir + "/" + name + ".mkv";
+    ZeRunCommand("cp " + ZeQuote(source) + " " + ZeQuote(copy));
+    inputs += " " + ZeQuote(copy);
+  }
+  std::string outDir = dir + "/out";
+  std::string command = "( " + ZeConverterProgram() + " batch --profile mkv-h264-aac --jobs 1 --output-dir " +
+                        ZeQuote(outDir) + inputs + " </dev/null & pid=$!; sleep 2; kill -TERM $pid; wait $pid; " +
+                        "echo \"exit=$?\" ) 2>&1";
+  std::string output = ZeRunCommand(command);
+  EXPECT_NE(output.find("exit=143"), std::string::npos) << output;
+  EXPECT_NE(output.find("stopped " + dir + "/a.mkv"), std::string::npos) << output;
+  for (const char* name : {"b", "c"}) {
+    EXPECT_NE(output.find("stopped " + dir + "/" + name + ".mkv -> " + outDir + "/" + name +
+                          ".mkv: not started"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(exists(outDir + "/" + name + ".mkv")) << name;
+  }
+  EXPECT_NE(output.find("0 converted, 0 failed, 3 stopped"), std::string::npos) << output;
+  // The running one was told, and kept what it wrote as a playable file.
+  nlohmann::json p = ZeProbe(outDir + "/a.mkv");
+  const nlohmann::json* v = ZeStreamOf(p, "video");
+  ASSERT_TRUE(v) << output;
+  EXPECT_LT(ZeProbeNumber(*v, "nb_read_frames"), 60 * 25) << "stopped before the end";
+}
