@@ -205,3 +205,19 @@ TEST(ConverterLimits, StoppedBatchStartsNoNewJob) {
   ASSERT_TRUE(v) << output;
   EXPECT_LT(ZeProbeNumber(*v, "nb_read_frames"), 60 * 25) << "stopped before the end";
 }
+
+// FFmpeg's own complaints about a damaged input show with -v -v only.
+TEST(ConverterLimits, FFmpegErrorsShowWithTwoVerboseFlags) {
+  std::string source = ZeMakeFixture("limits_broken_video_v.mkv",
+                                     "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                                     "-f lavfi -i sine=duration=3 -c:v mpeg4 -bsf:v noise=amount=1 -c:a mp2");
+  std::string out = ZeTestOutputPath("limits_verbose.mp3");
+  struct Case {
+    const char* flags;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", false}, Case{"-v", false}, Case{"-v -v", true}}) {
+    ZeCliRun r = ZeRunConverter(std::string(c.flags) + " decode " + ZeQuote(source));
+    EXPECT_EQ(r.output.find("duvizeziru: FFmpeg: ") != std::string::npos, c.shown) << c.flags << "\n" << r.output;
+  }
+}

@@ -85,7 +85,7 @@ void PrintUsage(FILE* out) {
           "usage: duvizeziru [-v] [--catalogue FILE] COMMAND [ARGS]\n"
           "       duvizeziru --version | --help | COMMAND --help\n"
           "\n"
-          "  -v, --verbose            the library's own messages too\n"
+          "  -v, --verbose            the library's own messages too; twice, FFmpeg's errors too\n"
           "  --catalogue FILE         another profile catalogue than the installed one\n"
           "  -y, -n                   --overwrite, --no-overwrite for the command\n"
           "\n"

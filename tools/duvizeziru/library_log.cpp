@@ -1,11 +1,13 @@
 #include "library_log.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include <deque>
 #include <mutex>
 #include <string>
 
+#include <duvizeziru/core/ffmpeg_log.h>
 #include <duvizeziru/core/log.h>
 
 namespace {
@@ -18,7 +20,15 @@ std::deque<std::string> g_errors;
 size_t g_dropped = 0;
 bool g_verbose = false;
 
+// FFmpeg's lines carry this prefix; an assertion's is the last thing the
+// process does, so they are not kept for later.
+bool fromFFmpeg(const char* message) { return message && strncmp(message, "FFmpeg: ", 8) == 0; }
+
 void onLibraryMessage(int level, const char* message, void*) {
+  if (fromFFmpeg(message)) {
+    fprintf(stderr, "duvizeziru: %s\n", message);
+    return;
+  }
   if (level == ZE_LOG_ERROR) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_errors.emplace_back(message ? message : "");
@@ -35,8 +45,9 @@ void onLibraryMessage(int level, const char* message, void*) {
 
 }  // namespace
 
-void InstallLibraryLog(bool verbose) {
-  g_verbose = verbose;
+void InstallLibraryLog(int verbosity) {
+  g_verbose = verbosity > 0;
+  ZeSetFFmpegLogLevel(verbosity >= 2 ? ZE_FFMPEG_LOG_ERROR : ZE_FFMPEG_LOG_OFF);
   ZeSetLogCallback(onLibraryMessage, nullptr);
 }
 

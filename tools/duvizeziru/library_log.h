@@ -4,7 +4,9 @@
 #pragma once
 
 // Routes the library's log here. Call once, before the library starts.
-void InstallLibraryLog(bool verbose);
+// verbosity: the number of -v given; from two on, FFmpeg's own errors (and
+// the assertion it prints before it ends the process) are shown as they come.
+void InstallLibraryLog(int verbosity);
 // With -v, prints the library errors kept since the last call; then forgets them.
 void FlushLibraryErrors();
 // Forgets them unprinted: a run that succeeded shows no error text, even

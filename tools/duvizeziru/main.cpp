@@ -79,11 +79,11 @@ int InterruptedStatus() {
 
 int main(int argc, char** argv) {
   CommandContext context{argc, argv, 1, argv[0], ""};
-  bool verbose = false;
+  int verbosity = 0;
   while (context.first < argc && argv[context.first][0] == '-') {
     std::string arg = argv[context.first];
     if (arg == "-v" || arg == "--verbose") {
-      verbose = true;
+      ++verbosity;
     } else if (arg == "--catalogue" && context.first + 1 < argc) {
       context.cataloguePath = argv[++context.first];
     } else if (arg == "-h" || arg == "--help") {
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   }
   if (context.cataloguePath.empty()) context.cataloguePath = ZeDefaultCataloguePath();
 
-  InstallLibraryLog(verbose);
+  InstallLibraryLog(verbosity);
   ZeInitialiduVizezIru();
   signal(SIGINT, onStopSignal);
   signal(SIGTERM, onStopSignal);
