@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
+#include <duvizeziru/profiles/muxer_context.h>
+
 using nlohmann::json;
 
 namespace {
@@ -77,11 +79,39 @@ std::vector<std::string> readExtensions(const json& j, const char* key) {
   return extensions;
 }
 
+void readProfile(const json& p, ZeCatalogueProfile& profile) {
+  profile.title = optional<std::string>(p, "title", profile.name);
+  profile.container = p.at("container").get<std::string>();
+  profile.extensions = readExtensions(p, "extensions");
+  profile.defaultFor = readExtensions(p, "default_for");
+  if (p.contains("video"))
+    for (const json& v : p["video"]) profile.video.push_back(readVideo(v));
+  if (p.contains("audio"))
+    for (const json& a : p["audio"]) profile.audio.push_back(readAudio(a));
+  profile.pixelAspect = optional<std::string>(p, "pixel_aspect", "");
+  profile.norm = optional<std::string>(p, "norm", "");
+  profile.unavailable = optional<std::string>(p, "unavailable", "");
+  profile.ffmpegEquivalent = optional<std::string>(p, "ffmpeg_equivalent", "");
+}
+
+// A profile holds a fixed number of encoder choices of each kind.
+std::string overfullReason(const ZeCatalogueProfile& profile) {
+  const size_t most = ZE_MAX_CODECS_PER_KIND;
+  for (const auto& kind : {std::make_pair("video", profile.video.size()), std::make_pair("audio", profile.audio.size())}) {
+    if (kind.second > most)
+      return "it lists " + std::to_string(kind.second) + " " + kind.first + " encoders; a profile holds at most " +
+             std::to_string(most);
+  }
+  return "";
+}
+
 // Every profile names the extensions it takes; each extension has at most one
 // default, and only among the profiles that take it.
 bool checkExtensions(const std::vector<ZeCatalogueProfile>& profiles, std::string& fault) {
   std::map<std::string, std::string> owner;
   for (const ZeCatalogueProfile& p : profiles) {
+    // A profile that cannot run is not chosen by its extensions either.
+    if (!p.unavailable.empty() && p.extensions.empty()) continue;
     if (p.extensions.empty() || std::count(p.extensions.begin(), p.extensions.end(), "")) {
       fault = "profile " + p.name + " lists no file name extensions";
       return false;
@@ -115,18 +145,14 @@ bool ZeLoadCatalogue(const std::string& path, std::vector<ZeCatalogueProfile>& p
     for (const json& p : doc.at("profiles")) {
       ZeCatalogueProfile profile;
       profile.name = p.at("name").get<std::string>();
-      profile.title = optional<std::string>(p, "title", profile.name);
-      profile.container = p.at("container").get<std::string>();
-      profile.extensions = readExtensions(p, "extensions");
-      profile.defaultFor = readExtensions(p, "default_for");
-      if (p.contains("video"))
-        for (const json& v : p["video"]) profile.video.push_back(readVideo(v));
-      if (p.contains("audio"))
-        for (const json& a : p["audio"]) profile.audio.push_back(readAudio(a));
-      profile.pixelAspect = optional<std::string>(p, "pixel_aspect", "");
-      profile.norm = optional<std::string>(p, "norm", "");
-      profile.unavailable = optional<std::string>(p, "unavailable", "");
-      profile.ffmpegEquivalent = optional<std::string>(p, "ffmpeg_equivalent", "");
+      try {
+        readProfile(p, profile);
+      } catch (const std::exception& e) {
+        // A damaged entry costs its own profile, named with the reason, not
+        // the whole catalogue.
+        profile.unavailable = std::string("its catalogue entry is damaged: ") + e.what();
+      }
+      if (profile.unavailable.empty()) profile.unavailable = overfullReason(profile);
       profiles.push_back(std::move(profile));
     }
   } catch (const std::exception& e) {

@@ -337,6 +337,15 @@ CZeMuxerContext* ZeBuildProfile(const ZeCatalogueProfile& entry, std::string& er
     error = "profile " + entry.name + " names an unknown container '" + entry.container + "'";
     return nullptr;
   }
+  // A profile holds a fixed number of choices of each kind: one more would
+  // be refused after it was made, and lost.
+  for (const auto& kind : {std::make_pair("video", entry.video.size()), std::make_pair("audio", entry.audio.size())}) {
+    if (kind.second > ZE_MAX_CODECS_PER_KIND) {
+      error = "profile " + entry.name + " lists " + std::to_string(kind.second) + " " + kind.first +
+              " encoders; a profile holds at most " + std::to_string(ZE_MAX_CODECS_PER_KIND);
+      return nullptr;
+    }
+  }
   auto* profile = new CZeMuxerContext(static_cast<ZeMuxerID>(container), 0, 0);
   profile->setLongName(ZeUtf8ToUtf16(entry.name).c_str());
   profile->setDesci(ZeUtf8ToUtf16(entry.title).c_str());

@@ -2,6 +2,7 @@
 // and the profiles built from it.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <fstream>
 #include <memory>
@@ -141,4 +142,45 @@ TEST(Catalogue, ChoicesApplyToTheBuiltProfile) {
       EXPECT_EQ(video->getSupportResolutionHeight(chosen), 360);
     }
   }
+}
+
+// A bad profile costs only itself: it stays listed by name with the reason
+// it cannot run, is never built (so nothing is made and then refused), and
+// the other profiles load as before.
+TEST(Catalogue, BadProfileIsNamedAndTheRestLoads) {
+  std::string video = R"({"codec": "mpeg4", "resolutions": ["320x240"], "frame_rates": ["25"], "bitrates": [800000]})";
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += (i ? "," : "") + video;
+  std::string text = R"({"profiles": [
+      {"name": "nine", "container": "avi", "extensions": [".avi"], "video": [)" + nine + R"(]},
+      {"name": "broken", "container": "avi", "extensions": [".avi"], "video": [{"codec": "mpeg4"}]},
+      {"name": "good", "container": "avi", "extensions": [".avi"], "default_for": [".avi"], "video": [)" +
+                     video + R"(]}]})";
+  std::string path = ZeTestOutputPath("catalogue_with_bad_profiles.json");
+  std::ofstream(path) << text;
+  std::vector<ZeCatalogueProfile> profiles;
+  std::string error;
+  ASSERT_TRUE(ZeLoadCatalogue(path, profiles, error)) << error;
+  ASSERT_EQ(profiles.size(), 3u);
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"nine", "it lists 9 video encoders; a profile holds at most 8"},
+      {"broken", "its catalogue entry is damaged: "},
+      {"good", ""},
+  };
+  for (const Case& c : cases) {
+    const ZeCatalogueProfile* p = ZeFindCatalogueProfile(profiles, c.name);
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(p->unavailable.substr(0, strlen(c.reason)), c.reason) << c.name << ": " << p->unavailable;
+    EXPECT_EQ(ZeProfileUnavailableReason(*p).empty(), *c.reason == '\0') << c.name;
+  }
+  EXPECT_EQ(ZeDefaultProfileFor(profiles, ".avi")->name, "good");
+  std::unique_ptr<CZeMuxerContext> good(ZeBuildProfile(*ZeFindCatalogueProfile(profiles, "good"), error));
+  EXPECT_TRUE(good) << error;
+  // Built directly, the overfull entry is refused before any encoder is made.
+  std::unique_ptr<CZeMuxerContext> overfull(ZeBuildProfile(*ZeFindCatalogueProfile(profiles, "nine"), error));
+  EXPECT_FALSE(overfull);
+  EXPECT_NE(error.find("profile nine lists 9 video encoders"), std::string::npos) << error;
 }
