@@ -221,3 +221,30 @@ TEST(ConverterLimits, FFmpegErrorsShowWithTwoVerboseFlags) {
     EXPECT_EQ(r.output.find("duvizeziru: FFmpeg: ") != std::string::npos, c.shown) << c.flags << "\n" << r.output;
   }
 }
+
+// Commands that only read end at the first Ctrl-C or SIGTERM, even while
+// they wait on an input that sends nothing (a FIFO whose writer is silent).
+// A watchdog kills what does not end, so a deaf command fails the test.
+TEST(ConverterLimits, ReadingCommandsEndAtTheFirstSignal) {
+  std::string dir = ZeTestOutputPath("limits_signals");
+  ZeRunCommand("rm -rf " + ZeQuote(dir) + " && mkdir -p " + ZeQuote(dir));
+  struct Case {
+    const char* args;
+    const char* signalName;
+    const char* exitText;
+  };
+  const Case cases[] = {
+      {"info in.fifo", "INT", "exit=130"},
+      {"decode in.fifo", "TERM", "exit=143"},
+      {"snapshot in.fifo out.png", "INT", "exit=130"},
+  };
+  for (const Case& c : cases) {
+    std::string command = "cd " + ZeQuote(dir) + " && rm -f in.fifo && mkfifo in.fifo && ( " +
+                          ZeConverterProgram() + " " + c.args + " & pid=$!; exec 3>in.fifo; sleep 1; kill -" +
+                          c.signalName + " $pid; ( sleep 20; kill -KILL $pid ) 2>/dev/null & wait $pid; " +
+                          "echo \"exit=$?\"; exec 3>&- ) 2>&1";
+    std::string output = ZeRunCommand(command);
+    EXPECT_NE(output.find(c.exitText), std::string::npos) << c.args << "\n" << output;
+  }
+  EXPECT_FALSE(exists(dir + "/out.png"));
+}

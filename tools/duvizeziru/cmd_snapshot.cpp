@@ -79,9 +79,15 @@ int CmdSnapshot(CommandContext& c) {
     if (!found) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none at that time");
     picture = found.get();
   }
+  // From here a signal must not leave the hidden file behind.
+  CatchStopSignals();
   if (!target.prepare(error)) return Fail(kExitFailed, error);
-  if (!saveImage(*picture, ZePathToUtf16(target.writePath()), encoder))
-    return Fail(kExitFailed, "cannot write '" + output + "'");
+  bool saved = saveImage(*picture, ZePathToUtf16(target.writePath()), encoder);
+  if (g_stopConversion.load()) {
+    target.discard();
+    return Fail(InterruptedStatus(), "interrupted; " + output + " not written");
+  }
+  if (!saved) return Fail(kExitFailed, "cannot write '" + output + "'");
   if (!target.commit(error)) return Fail(kExitFailed, error);
   fprintf(stderr, "duvizeziru: wrote %s\n", output.c_str());
   return kExitOk;

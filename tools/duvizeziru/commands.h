@@ -36,6 +36,11 @@ int Fail(int status, const std::string& message);
 // The exit status of a run the user stopped: 128 + the signal's number.
 int InterruptedStatus();
 
+// From now on the first Ctrl-C or SIGTERM sets g_stopConversion (and stops
+// the running conversion) instead of ending the process; a second one ends
+// it. For commands with an output to finish.
+void CatchStopSignals();
+
 // The first Ctrl-C's or SIGTERM's number; 0 before one came.
 extern std::atomic<int> g_stopSignal;
 

@@ -72,6 +72,11 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+void CatchStopSignals() {
+  signal(SIGINT, onStopSignal);
+  signal(SIGTERM, onStopSignal);
+}
+
 int InterruptedStatus() {
   int signalNumber = g_stopSignal.load();
   return 128 + (signalNumber ? signalNumber : SIGINT);
@@ -117,8 +122,15 @@ int main(int argc, char** argv) {
 
   InstallLibraryLog(verbosity);
   ZeInitialiduVizezIru();
-  signal(SIGINT, onStopSignal);
-  signal(SIGTERM, onStopSignal);
+  // Commands that only read (info, decode, the search of a snapshot) have
+  // nothing to finish: the first Ctrl-C or SIGTERM ends them at once, also
+  // when the shell that started them in the background ignored Ctrl-C.
+  if (command == "convert" || command == "batch" || command == "profile") {
+    CatchStopSignals();
+  } else {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+  }
   int rc = dispatch(command, context);
   if (rc == kExitOk) {
     ForgetLibraryErrors();
