@@ -27,15 +27,22 @@ std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& e
 
 std::string ZeUnreadableReason(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    std::string reason = strerror(errno);
-    if (!reason.empty()) reason[0] = static_cast<char>(tolower(static_cast<unsigned char>(reason[0])));
-    return reason;
+  bool found = stat(path.c_str(), &st) == 0;
+  if (found && S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  // A pipe is read once, by the decoder: opening it here as well would let
+  // its writer start and then see the reader go.
+  if (found && S_ISFIFO(st.st_mode)) {
+    if (access(path.c_str(), R_OK) == 0) return "";
+  } else {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      close(fd);
+      return "";
+    }
   }
-  close(fd);
-  return "";
+  std::string reason = strerror(errno);
+  if (!reason.empty()) reason[0] = static_cast<char>(tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
 }
 
 bool ZeChooseMainAudio(CZeDecoder& d) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include <duvizeziru/conversion/media_source.h>
@@ -75,7 +77,10 @@ bool ZeProbeMediaJson(const std::string& path, std::string& text, std::string& e
   double length = (decoder->GetFileLength() - decoder->GetTimeOrigin()) / 1e7;
   if (length < 0) length = 0;
   DpgHeader dpg;
-  bool isDpg = ReadDpgHeader(path, dpg);
+  // The header is read apart from the decoder, a second reading a pipe or
+  // device cannot give.
+  struct stat st;
+  bool isDpg = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ReadDpgHeader(path, dpg);
   if (isDpg && dpg.framesPerSecond > 0) length = dpg.frames / dpg.framesPerSecond;
   json j = {{"path", path}, {"size_bytes", decoder->GetFileSize()}, {"length_seconds", length},
             {"description", ZeUtf16ToUtf8(decoder->getDecoderDescri())}, {"streams", json::array()}};

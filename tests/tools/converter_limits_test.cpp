@@ -248,3 +248,17 @@ TEST(ConverterLimits, ReadingCommandsEndAtTheFirstSignal) {
   }
   EXPECT_FALSE(exists(dir + "/out.png"));
 }
+
+// A FIFO is read once: info on one that a writer fills returns with the
+// file's facts instead of waiting for a second writer.
+TEST(ConverterLimits, InfoOnAFifoReturns) {
+  std::string source = ZeMakeFixture("limits_fifo_source.mkv",
+                                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4");
+  std::string dir = ZeTestOutputPath("limits_fifo");
+  ZeRunCommand("rm -rf " + ZeQuote(dir) + " && mkdir -p " + ZeQuote(dir));
+  std::string command = "cd " + ZeQuote(dir) + " && mkfifo in.fifo && ( cat " + ZeQuote(source) +
+                        " > in.fifo & timeout 60 " + ZeConverterProgram() + " info in.fifo; echo \"exit=$?\" ) 2>&1";
+  std::string output = ZeRunCommand(command);
+  EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
+  EXPECT_NE(output.find("160x120"), std::string::npos) << output;
+}
