@@ -1,6 +1,9 @@
 #include <duvizeziru/conversion/conversion.h>
 
+#include <ctype.h>
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +53,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "a stop request must be sa
 namespace {
 
 bool validStream(long long index, int count) { return index >= 0 && index < count; }
+
+std::string LowerFirst(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 bool Encodes(CZeEncodecContext* codec) { return codec && codec->getCodecInterlID() != 0; }
 
@@ -173,6 +181,10 @@ ZeConversionOutcome CZeConversionState::settle(CZeOutputTarget& target, LoopResu
                    keep ? "interrupted: " + shownOutput + " holds the first " + std::to_string(result.seconds) + " s"
                         : "interrupted before anything was written; " + shownOutput + " not written");
   }
+  if (result.storageError == ENOSPC || result.storageError == EDQUOT)
+    return failure(ZeConversionStatus::Failed, "disk full writing '" + shownOutput + "'");
+  if (result.storageError)
+    return failure(ZeConversionStatus::Failed, "cannot write '" + shownOutput + "': " + LowerFirst(strerror(result.storageError)));
   if (!result.ok) {
     return failure(ZeConversionStatus::Failed,
                    result.error.rfind("cannot ", 0) == 0

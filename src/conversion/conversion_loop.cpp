@@ -1,5 +1,6 @@
 #include "conversion/conversion_loop.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +30,12 @@ const int64_t kAudioGapTolerance = 50000;
 const int kMaxWriteFailures = 25;
 
 int64_t toUnits(double seconds) { return static_cast<int64_t>(seconds * kUnits + 0.5); }
+
+// Errors of the file system rather than of an encoder: the muxer reports
+// only that a write failed, and errno still tells why.
+bool isStorageError(int e) {
+  return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS || e == EPIPE;
+}
 
 int bytesPerSample(ZeSampleFormat format) {
   switch (format) {
@@ -60,6 +67,13 @@ private:
   void takeStartedSubtitles(int64_t at);
   void blendSubtitle(int64_t at);
   void finish();
+  // Keeps errno when the file system refused a write; true then, as more
+  // writes cannot succeed.
+  bool noteStorageError() {
+    if (!isStorageError(errno)) return false;
+    if (!m_result.storageError) m_result.storageError = errno;
+    return true;
+  }
   int64_t slotTime(int64_t k) const {
     return m_t0 + static_cast<int64_t>(static_cast<__int128>(k) * m_num * kUnits / m_den);
   }
@@ -264,9 +278,10 @@ void Conversion::writeHeldUntil(int64_t limit) {
       m_videoDone = true;
       break;
     }
+    errno = 0;
     if (m_muxer.writeVideoFrame(m_held) == 1) {
       m_writeFailures = 0;
-    } else if (++m_writeFailures >= kMaxWriteFailures) {
+    } else if (noteStorageError() || ++m_writeFailures >= kMaxWriteFailures) {
       m_result.error = "the video encoder keeps failing";
       m_videoDone = m_audioDone = true;
       break;
@@ -455,7 +470,9 @@ LoopResult Conversion::run() {
   finish();
   m_result.videoFrames = m_written;
   m_result.seconds = doneSeconds();
+  errno = 0;
   bool finished = m_muxer.finishMuxer();
+  if (!finished) noteStorageError();
   // A stop that came while the last picture was repeated or the sound was
   // padded also cut the output short.
   m_result.interrupted = stopped();

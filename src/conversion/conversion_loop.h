@@ -30,6 +30,7 @@ struct LoopResult {
   long long audioSamples = 0;    // samples per channel handed to the muxer
   double seconds = 0;            // output length
   double secondsTotal = 0;       // what the run set out to write; 0 when unknown
+  int storageError = 0;          // errno of a write the file system refused (ENOSPC...); 0 when none
   std::string error;
 };
 

@@ -262,3 +262,27 @@ TEST(ConverterLimits, InfoOnAFifoReturns) {
   EXPECT_NE(output.find("exit=0"), std::string::npos) << output;
   EXPECT_NE(output.find("160x120"), std::string::npos) << output;
 }
+
+// What the file system refuses is named: a full disk as such.
+TEST(ConverterLimits, RefusalsAreNamed) {
+  std::string source = ZeMakeFixture("limits_named_source.mp4",
+                                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                                     "-f lavfi -i sine=duration=2 -c:v mpeg4 -c:a aac");
+  std::string out = ZeTestOutputPath("limits_named.mp4");
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"convert " + ZeQuote(source) + " /dev/full --profile ts-h264-aac", 1, "disk full writing '/dev/full'"},
+  };
+  for (const Case& c : cases) {
+    ZeRunCommand("rm -f " + ZeQuote(out));
+    ZeCliRun r = ZeRunConverter(c.args + " --progress none");
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output.find("keeps failing"), std::string::npos) << r.output;
+    EXPECT_FALSE(exists(out));
+  }
+}
