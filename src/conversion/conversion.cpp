@@ -17,6 +17,7 @@
 
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
+#include "muxer/encoder_limits.h"
 
 class CZeConversionState {
 public:
@@ -60,6 +61,21 @@ std::string LowerFirst(std::string text) {
 }
 
 bool Encodes(CZeEncodecContext* codec) { return codec && codec->getCodecInterlID() != 0; }
+
+// The encoders' ranges, checked before any file is opened, so that a value
+// no encoder takes (a picture smaller than its minimum, a bitrate of 0 from
+// a blob) is named instead of "the output could not be opened".
+bool SettingsInRange(CZeMuxerContext& profile, std::string& error) {
+  for (CZeEncodecContext* codec : {profile.getUsedVideoCodec(), profile.getUsedAudioCodec()}) {
+    if (!Encodes(codec)) continue;
+    std::string problem = ZeEncodeContextProblem(codec);
+    if (!problem.empty()) {
+      error = "the profile's encoder cannot take its settings: " + problem;
+      return false;
+    }
+  }
+  return true;
+}
 
 // Times become whole time units: a time that does not fit is refused before
 // any cast (a negative duration means "to the end").
@@ -220,6 +236,7 @@ ZeConversionOutcome CZeConversionState::run() {
   if (!sourceSuits(*decoder, *chosen.profile, error)) return failure(failed, error);
   if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), choices, error))
     return failure(refused, error);
+  if (!SettingsInRange(*chosen.profile, error)) return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
   // A DPG file's sound is a section of its own that readers find through

@@ -13,3 +13,9 @@
 // out of range, named with its range ("video bitrate 0 is out of range
 // (1 to 1000000000 bit/s)").
 std::string ZeEncoderSettingsProblem(const ZeEncoderSettings& settings);
+
+class CZeEncodecContext;
+
+// The same for the values chosen in codec, as the muxer reads them: a
+// conversion refuses them before it opens anything.
+std::string ZeEncodeContextProblem(CZeEncodecContext* codec);

@@ -331,3 +331,7 @@ bool CZeMuxerState::openOutput() {
     if (setup.stream && setup.stream->stream) setup.stream->timeBase = setup.stream->stream->time_base;
   return true;
 }
+
+std::string ZeEncodeContextProblem(CZeEncodecContext* codec) {
+  return ZeEncoderSettingsProblem(readSettings(codec));
+}

@@ -263,7 +263,8 @@ TEST(ConverterLimits, InfoOnAFifoReturns) {
   EXPECT_NE(output.find("160x120"), std::string::npos) << output;
 }
 
-// What the file system refuses is named: a full disk as such.
+// What the file system or an encoder refuses is named: a full disk as such,
+// a size below the encoder's minimum before anything is opened.
 TEST(ConverterLimits, RefusalsAreNamed) {
   std::string source = ZeMakeFixture("limits_named_source.mp4",
                                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
@@ -276,6 +277,8 @@ TEST(ConverterLimits, RefusalsAreNamed) {
   };
   const Case cases[] = {
       {"convert " + ZeQuote(source) + " /dev/full --profile ts-h264-aac", 1, "disk full writing '/dev/full'"},
+      {"convert " + ZeQuote(source) + " " + ZeQuote(out) + " --size 8x8", 2,
+       "video width 8 is out of range (16 to"},
   };
   for (const Case& c : cases) {
     ZeRunCommand("rm -f " + ZeQuote(out));
