@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "json_output.h"
 
 namespace {
 FILE* g_jsonEvents = nullptr;  // null: standard output
+const double kLongestEta = 99 * 3600 + 59 * 60 + 59;
 
 FILE* jsonEventStream() { return g_jsonEvents ? g_jsonEvents : stdout; }
 }  // namespace
@@ -53,6 +56,9 @@ void ProgressReporter::print(double doneSeconds, int64_t frames, double elapsed,
   double percent = m_total > 0 ? 100.0 * doneSeconds / m_total : 0;
   if (percent > 100) percent = 100;
   double left = speed > 0 && m_total > doneSeconds ? (m_total - doneSeconds) / speed : 0;
+  // A slow start on a long input can promise years: the clock shows at
+  // most 99:59:59, and the cast below stays within an int.
+  left = std::min(left, kLongestEta);
 
   if (m_mode == ProgressMode::Json) {
     fprintf(m_out,
