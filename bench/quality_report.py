@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Writes the quality section of bench/RESULTS.md from bench/quality.sh's runs.
+
+quality_report.py RESULTS OUTPUTS SECONDS RUNS RESULTS_MD
+    RESULTS: one line per run (job, tool, round, wall s); OUTPUTS: one line per
+    job and tool from the first round (job, tool, source, output, bitrate
+    asked, log). The section between the quality markers of RESULTS_MD is
+    replaced (appended when it has none); the rest of the file stays.
+quality_report.py --carry FROM TO
+    copies FROM's quality section into TO (for a report that rewrites the
+    whole file).
+"""
+import collections
+import os
+import re
+import statistics
+import subprocess
+import sys
+
+BEGIN = '<!-- quality section: bench/quality.sh -->'
+END = '<!-- end of quality section -->'
+OURS = 'duvizeziru'
+# x264 options that tell how the encoders differ in quality per bit.
+X264_KEYS = ['keyint', 'keyint_min', 'scenecut', 'bframes', 'b_adapt', 'ref', 'subme', 'me', 'trellis',
+             'rc', 'bitrate', 'vbv_maxrate', 'vbv_bufsize']
+
+
+def read_rows(path):
+    with open(path) as f:
+        return [line.rstrip('\n').split('\t') for line in f if line.strip()]
+
+
+def quality(output, source):
+    """SSIM (all planes) and PSNR (average) of output against source, the
+    output scaled to the source's size when it differs."""
+    graph = ('[0:v]setpts=PTS-STARTPTS[o];[1:v]setpts=PTS-STARTPTS[s];'
+             '[o][s]scale2ref=flags=bicubic[os][sr];[os]split[o1][o2];[sr]split[s1][s2];'
+             '[o1][s1]ssim;[o2][s2]psnr')
+    r = subprocess.run(['ffmpeg', '-nostdin', '-hide_banner', '-i', output, '-i', source,
+                        '-lavfi', graph, '-f', 'null', '-'], capture_output=True, text=True)
+    ssim = re.search(r'SSIM .* All:([0-9.]+)', r.stderr)
+    psnr = re.search(r'PSNR .* average:([0-9.inf]+)', r.stderr)
+    return (float(ssim.group(1)) if ssim else float('nan'), float(psnr.group(1)) if psnr else float('nan'))
+
+
+def packets(output):
+    r = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                        'packet=pts,size,flags', '-of', 'csv=p=0', output], capture_output=True, text=True)
+    rows = []
+    for line in r.stdout.splitlines():
+        parts = line.split(',')
+        if len(parts) >= 3 and parts[0] not in ('', 'N/A'):
+            rows.append((int(parts[0]), int(parts[1]), 'K' in parts[2]))
+    return sorted(rows)
+
+
+def video_facts(output, seconds):
+    """The video bitrate reached, the key-frame distances and the share of B pictures."""
+    rows = packets(output)
+    bits = sum(size for _, size, _ in rows) * 8
+    keys = [i for i, (_, _, key) in enumerate(rows) if key]
+    gaps = [b - a for a, b in zip(keys, keys[1:])]
+    r = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                        'frame=pict_type', '-of', 'csv=p=0', output], capture_output=True, text=True)
+    types = [t.strip().rstrip(',') for t in r.stdout.splitlines() if t.strip().rstrip(',')]
+    share_b = types.count('B') / len(types) if types else 0
+    return {'bitrate': bits / seconds, 'keys': len(keys), 'longest_gap': max(gaps) if gaps else 0,
+            'b_share': share_b, 'pictures': len(rows), 'size': size_of(output)}
+
+
+def size_of(output):
+    r = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
+                        'stream=width,height,sample_aspect_ratio', '-of', 'csv=p=0', output],
+                       capture_output=True, text=True)
+    parts = r.stdout.strip().split(',')
+    if len(parts) < 2:
+        return '?'
+    aspect = parts[2] if len(parts) > 2 and parts[2] not in ('', 'N/A') else '1:1'
+    return f'{parts[0]}x{parts[1]} pixel aspect {aspect}'
+
+
+# What the jobs cannot make alike, whatever the encoder settings.
+NOTES = [
+    'DVD-like -> MP4: the source has 16:15 (PAL 4:3) pixels. Ours writes square pixels at the same '
+    'height (768x576), HandBrake with --non-anamorphic at the same width (720x540), the ffmpeg CLI '
+    'keeps 720x576 with the pixel aspect; the two that scale are measured after scaling back, which '
+    'costs them some SSIM. All three x264 runs overshoot the 2.5 Mbit/s alike on this woven, '
+    'very detailed picture (one-pass ABR over 20 s).',
+    'DVD-like -> DVD: ffmpeg\'s pal-dvd target has no B pictures and a 15-picture group, as ours '
+    'has the group; HandBrake writes no DVD program stream (Matroska, '
+    'and 720x540 square pixels with --non-anamorphic), uses a 10 s group and spends a quarter more than '
+    'asked.',
+]
+
+
+def x264_options(output):
+    with open(output, 'rb') as f:
+        data = f.read(4 << 20)
+    m = re.search(rb'x264 - core [^\0]*?options: ([^\0]+)', data)
+    if not m:
+        return {}
+    return dict(item.split('=', 1) for item in m.group(1).decode('ascii', 'replace').split() if '=' in item)
+
+
+def encoder_string(output):
+    r = subprocess.run(['ffprobe', '-v', 'error', '-show_entries', 'format_tags=encoder:stream_tags=encoder',
+                        '-of', 'csv=p=0', output], capture_output=True, text=True)
+    return ', '.join(sorted({s.strip() for s in r.stdout.replace('\n', ',').split(',') if s.strip()}))
+
+
+def spread(values):
+    return f'{statistics.median(values):.2f} ({min(values):.2f}–{max(values):.2f})'
+
+
+def section(results, outputs, seconds, runs):
+    walls = collections.defaultdict(dict)  # (job, tool) -> round -> wall
+    for job, tool, rnd, wall in read_rows(results):
+        walls[(job, tool)][rnd] = float(wall)
+    lines = [BEGIN, '## Quality per bit', '',
+             f'Made by `bench/quality.sh --runs {runs} --seconds {seconds}` on {os.cpu_count()} cores shared '
+             'with other work. SSIM (all planes) and PSNR (average of the planes) are FFmpeg\'s ssim and '
+             'psnr filters on each output against its source (outputs of another size scaled to the '
+             'source\'s first); bitrate is the video packets\' bits over the clip\'s length. Wall time is the '
+             'median (min–max) of the rounds, each round starting with the next tool; ratio is ours/peer, '
+             'the median of the rounds\' ratios.', '',
+             '| job | tool | SSIM | PSNR dB | video kbit/s (asked) | wall s | ratio |',
+             '|---|---|---|---|---|---|---|']
+    facts = {}
+    jobs = []
+    for job, tool, source, output, asked, log in read_rows(outputs):
+        if job not in jobs:
+            jobs.append(job)
+        ssim, psnr = quality(output, source)
+        f = video_facts(output, float(seconds))
+        f.update({'ssim': ssim, 'psnr': psnr, 'asked': int(asked), 'x264': x264_options(output),
+                  'encoder': encoder_string(output), 'output': output})
+        facts[(job, tool)] = f
+    for job in jobs:
+        tools = [t for (j, t) in facts if j == job]
+        ours = walls.get((job, OURS), {})
+        for tool in tools:
+            f = facts[(job, tool)]
+            w = walls[(job, tool)]
+            ratio = ''
+            if tool != OURS and ours:
+                ratios = [ours[r] / w[r] for r in w if r in ours and w[r] > 0]
+                ratio = f'{statistics.median(ratios):.2f}' if ratios else ''
+            lines.append(f'| {job} | {tool} | {f["ssim"]:.4f} | {f["psnr"]:.2f} | '
+                         f'{f["bitrate"] / 1000:.0f} ({f["asked"] // 1000}) | {spread(list(w.values()))} | {ratio} |')
+    lines += ['', '### Settings each tool used', '',
+              'Read back from the first round\'s outputs: x264\'s own options string where the stream has one, '
+              'the key frames ffprobe finds (count, longest distance in pictures) and the share of B pictures.', '']
+    for job in jobs:
+        lines.append(f'- **{job}**')
+        base = facts.get((job, OURS), {}).get('x264', {})
+        for (j, tool), f in facts.items():
+            if j != job:
+                continue
+            text = (f'{f["size"]}; {f["keys"]} key frames in {f["pictures"]} pictures, longest distance {f["longest_gap"]}, '
+                    f'{f["b_share"]:.0%} B pictures — {f["encoder"]}')
+            if f['x264']:
+                text += ' — x264 ' + ' '.join(f'{k}={f["x264"][k]}' for k in X264_KEYS if k in f['x264'])
+                if tool != OURS and base:
+                    differ = [k for k in sorted(set(base) | set(f['x264']))
+                              if base.get(k) != f['x264'].get(k) and k not in ('threads', 'lookahead_threads')]
+                    text += ' — differs from ours: ' + (', '.join(
+                        f'{k} {base.get(k, "-")}→{f["x264"].get(k, "-")}' for k in differ) or 'nothing')
+            lines.append(f'  - {tool}: {text}')
+    lines += ['', '### Not like for like', ''] + [f'- {n}' for n in NOTES]
+    lines.append(END)
+    return '\n'.join(lines) + '\n'
+
+
+def split(text):
+    """The text before the quality section, the section, and the text after it."""
+    a, b = text.find(BEGIN), text.find(END)
+    if a < 0 or b < 0:
+        return text, '', ''
+    return text[:a], text[a:b + len(END) + 1], text[b + len(END) + 1:]
+
+
+def main():
+    if sys.argv[1] == '--carry':
+        with open(sys.argv[2]) as f:
+            kept = split(f.read())[1]
+        with open(sys.argv[3]) as f:
+            before, _, after = split(f.read())
+        with open(sys.argv[3], 'w') as f:
+            f.write(before + (('\n' if before and not before.endswith('\n\n') else '') + kept if kept else '') + after)
+        return
+    results, outputs, seconds, runs, target = sys.argv[1:6]
+    text = open(target).read() if os.path.exists(target) else ''
+    before, _, after = split(text)
+    if before and not before.endswith('\n\n'):
+        before += '\n'
+    with open(target, 'w') as f:
+        f.write(before + section(results, outputs, seconds, runs) + after)
+
+
+if __name__ == '__main__':
+    main()
