@@ -122,6 +122,11 @@ TEST(ConverterTextSubtitles, StyledAssMatchesTheCliSubtitlesFilter) {
       // DejaVu has no CJK: the characters come from the fallback font, or
       // show as boxes where the CLI draws them.
       {"cjk_ass", "Dialogue: 0,0:00:00.50,0:00:04.00,Bottom,,0,0,0,,日本語の字幕です 中文字幕\n"},
+      // Syllables change from the secondary colour (red) to the primary one
+      // as their time comes, the last one sweeping across.
+      {"karaoke_ass",
+       "Dialogue: 0,0:00:00.50,0:00:04.00,Bottom,,0,0,0,,{\\k40}Ka{\\k40}ra{\\k60}o{\\k60}ke "
+       "{\\kf150}sweeping\n"},
   };
   const std::vector<int> plain = {10, 118}, shown = {30, 60, 70, 90};
   for (const auto& track : tracks) {
