@@ -41,7 +41,10 @@ void fillPalette(uint32_t rgbt, bool fullRange, uint32_t* palette) {
 bool ZeBlendAssImages(CZeVideoFrame* frame, const ass_image* images, uint32_t* palette) {
   ZePixFormat format = frame->GetPixFormat();
   bool fullRange = format == ZE_PIX_FMT_YUVJ420P;
-  if (format != ZE_PIX_FMT_YUV420P && !fullRange) return false;
+  // Other layouts are brought to 4:2:0 first, as the encoders mostly want
+  // it anyway, so that the text still shows.
+  if (format != ZE_PIX_FMT_YUV420P && !fullRange && !frame->SetPixFormat(ZE_PIX_FMT_YUV420P))
+    return false;
   ZePicture* picture = frame->GetAVPicture();
   if (!picture) return false;
   uint32_t lastColour = 0;

@@ -8,6 +8,7 @@ struct ass_image;
 class CZeVideoFrame;
 
 // palette: room for 256 entries, the caller's, reused for every image.
-// Planar YUV 4:2:0 frames only (limited range, or full range for the JPEG
-// format); false for other formats, with the frame untouched.
+// Blends into planar YUV 4:2:0 (limited range, or full range for the JPEG
+// format); a frame in another format is converted to limited-range 4:2:0
+// first. False, with the frame untouched, when that conversion fails.
 bool ZeBlendAssImages(CZeVideoFrame* frame, const ass_image* images, uint32_t* palette);

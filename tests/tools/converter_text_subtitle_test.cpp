@@ -39,14 +39,15 @@ void writeText(const std::string& path, const std::string& text) {
 // Five seconds of picture (testsrc, or grey) with the subtitle file muxed
 // in as its own format's track.
 std::string clipWith(const std::string& name, const std::string& subtitleFile,
-                     const std::string& subtitleCodec, bool grey) {
+                     const std::string& subtitleCodec, bool grey,
+                     const std::string& pixels = "yuv420p") {
   std::string clip = ZeTestOutputPath(name);
   std::string source = grey ? "color=c=gray:size=640x360:rate=25:duration=5"
                             : "testsrc=size=640x360:rate=25:duration=5";
   int status = -1;
   std::string out = ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i " + source + " -i " +
                                      ZeQuote(subtitleFile) + " -map 0:v -map 1:s -c:v libx264 " +
-                                     "-crf 8 -pix_fmt yuv420p -c:s " + subtitleCodec + " " +
+                                     "-crf 8 -pix_fmt " + pixels + " -c:s " + subtitleCodec + " " +
                                      ZeQuote(clip) + " 2>&1",
                                  &status);
   EXPECT_EQ(status, 0) << name << "\n" << out;
@@ -54,10 +55,10 @@ std::string clipWith(const std::string& name, const std::string& subtitleFile,
 }
 
 std::string assClip(const std::string& name, const std::string& header, const std::string& events,
-                    bool grey) {
+                    bool grey, const std::string& pixels = "yuv420p") {
   std::string ass = ZeTestOutputPath(name + ".ass");
   writeText(ass, header + kEventsHead + events);
-  return clipWith(name + ".mkv", ass, "copy", grey);
+  return clipWith(name + ".mkv", ass, "copy", grey, pixels);
 }
 
 // verbose: with the library's warnings.
@@ -108,17 +109,23 @@ Pixel at(const std::string& picture, int x, int y) {
 // Styled tracks against the CLI's libass rendering, whole picture in RGB:
 // the pictures with a subtitle are as close to the CLI's as those without
 // one (the encoders differ, so neither is exact). Pictures 10 and 118 have
-// no subtitle; the others show one, two or all three lines.
+// no subtitle; the others show one, two or all three lines. One source is
+// 4:2:2, which the subtitles are not blended into directly.
 TEST(ConverterTextSubtitles, StyledAssMatchesTheCliSubtitlesFilter) {
   const struct {
     const char* name;
     const char* events;
+    const char* pixels = "yuv420p";
   } tracks[] = {
       {"styled_ass",
        "Dialogue: 0,0:00:00.50,0:00:02.00,Bottom,,0,0,0,,Bold bottom line\n"
        "Dialogue: 0,0:00:01.00,0:00:03.00,Top,,0,0,0,,Italic line at the top\n"
        "Dialogue: 0,0:00:02.50,0:00:04.00,Bottom,,0,0,0,,{\\pos(200,180)\\c&H00FF00&}Green "
        "placed line\n"},
+      {"styled_ass_422",
+       "Dialogue: 0,0:00:00.50,0:00:02.00,Bottom,,0,0,0,,Bold bottom line\n"
+       "Dialogue: 0,0:00:01.00,0:00:04.00,Top,,0,0,0,,Italic line at the top\n",
+       "yuv422p"},
       // DejaVu has no CJK: the characters come from the fallback font, or
       // show as boxes where the CLI draws them.
       {"cjk_ass", "Dialogue: 0,0:00:00.50,0:00:04.00,Bottom,,0,0,0,,日本語の字幕です 中文字幕\n"},
@@ -131,7 +138,7 @@ TEST(ConverterTextSubtitles, StyledAssMatchesTheCliSubtitlesFilter) {
   const std::vector<int> plain = {10, 118}, shown = {30, 60, 70, 90};
   for (const auto& track : tracks) {
     SCOPED_TRACE(track.name);
-    std::string clip = assClip(track.name, kStyles, track.events, false);
+    std::string clip = assClip(track.name, kStyles, track.events, false, track.pixels);
     std::string ours = ZeTestOutputPath(std::string(track.name) + "_ours.mp4");
     ZeCliRun r = burn(clip, ours);
     ASSERT_EQ(r.status, 0) << r.output;
