@@ -52,13 +52,14 @@ void bridge(void* component, int level, const char* format, va_list arguments) {
   char piece[1024];
   PartialLine& line = t_line;
   av_log_format_line2(component, level, format, arguments, piece, sizeof piece, &line.printPrefix);
+  // Nothing may unwind into FFmpeg's C frames: a line memory cannot hold is
+  // dropped.
   try {
     line.text += piece;
+    if (line.printPrefix || level <= AV_LOG_PANIC) deliver(level);
   } catch (const std::bad_alloc&) {
     line.text.clear();
-    return;
   }
-  if (line.printPrefix || level <= AV_LOG_PANIC) deliver(level);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <stdio.h>
 
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <mutex>
 #include <new>
 #include <string>
@@ -26,7 +26,10 @@ struct SinkState {
 struct SinkRegistry {
   std::mutex mutex;  // guards current and every state's counters
   std::condition_variable idle;
-  SinkState* current = new SinkState();
+  // The default sink lives here rather than on the heap: the first line may
+  // be logged when memory has run out.
+  SinkState initial;
+  SinkState* current = &initial;
 };
 
 SinkRegistry& registry() {
@@ -47,7 +50,9 @@ struct ThreadLog {
   const char* source = nullptr;
   // The sink this thread is calling now; null outside a call.
   SinkState* delivering = nullptr;
-  std::deque<PendingLine> pending;
+  // A list, not a deque: making it allocates nothing, so a thread's first
+  // lock (which makes this state) cannot fail when memory has run out.
+  std::list<PendingLine> pending;
 };
 
 thread_local ThreadLog t_log;
@@ -66,12 +71,18 @@ void callSink(int level, const char* message, const char* source) {
     ++sink->running;
   }
   t_log.delivering = sink;
-  if (sink->callbackEx) {
-    sink->callbackEx(level, message, source, sink->user);
-  } else if (sink->callback) {
-    sink->callback(level, message, sink->user);
-  } else {
-    defaultSink(level, message);
+  // A C++ host's sink may throw (std::bad_alloc when memory runs out): the
+  // line is lost, but the exception must not unwind through the library's
+  // threads, destructors or FFmpeg's C frames, which would end the process.
+  try {
+    if (sink->callbackEx) {
+      sink->callbackEx(level, message, source, sink->user);
+    } else if (sink->callback) {
+      sink->callback(level, message, sink->user);
+    } else {
+      defaultSink(level, message);
+    }
+  } catch (...) {
   }
   t_log.delivering = nullptr;
   std::lock_guard<std::mutex> guard(r.mutex);
@@ -115,6 +126,7 @@ void installSink(ZeLogCallback callback, ZeLogCallbackEx callbackEx, void* user)
   // A sink that replaces itself is still running its own call on this thread.
   int own = t_log.delivering == previous ? 1 : 0;
   r.idle.wait(lock, [&] { return previous->running == own; });
+  if (previous == &r.initial) return;
   if (previous->running == 0) delete previous;
   else previous->deleteWhenIdle = true;
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,32 @@ TEST(LogSink, SinkThatLogsAndCallsTheLibraryDoesNotDeadlock) {
   // thread's next one.
   EXPECT_EQ(messages, (std::vector<std::string>{"outer", "inner", "inner under a lock", "after"}));
   EXPECT_EQ(outerCalls.load(), 1);
+}
+
+// A host's sink that runs out of memory throws; the line is lost, the
+// process and the library's later lines are not. Lines logged under a lock
+// reach the sink from the lock's release, inside a destructor, where an
+// escaping exception ends the process.
+TEST(LogSink, SinkThatThrowsLosesOnlyItsLine) {
+  RecordingSink sink;
+  sink.onLine = [](const SeenLine& line) {
+    if (line.message.rfind("throws", 0) == 0) throw std::bad_alloc();
+  };
+  CZeObject::LogMessage(ZE_LOG_ERROR, "throws directly");
+  {
+    CZeCriticalSection lock;
+    CZeAutoLock held(lock);
+    CZeObject::LogMessage(ZE_LOG_ERROR, "throws when the lock is left");
+    CZeObject::LogMessage(ZE_LOG_ERROR, "kept after it");
+  }
+  CZeObject::LogMessage(ZE_LOG_ERROR, "last");
+  // The sink's calls all ended: replacing it does not wait for ever.
+  bool replaced = ReturnsWithin(std::chrono::seconds(10), [] { ZeSetLogCallbackEx(nullptr, nullptr); });
+  ASSERT_TRUE(replaced) << "a call that threw still counts as running";
+  sink.onLine = nullptr;
+  std::vector<std::string> messages;
+  for (const SeenLine& line : sink.Lines()) messages.push_back(line.message);
+  EXPECT_EQ(messages, (std::vector<std::string>{"kept after it", "last"}));
 }
 
 TEST(LogSinkThreaded, ReplacingTheSinkWaitsForItsRunningCalls) {
