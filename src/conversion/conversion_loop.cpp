@@ -28,6 +28,7 @@ const int kSilenceBlock = 1024;
 const int64_t kAudioGapTolerance = 50000;
 // Consecutive encoder failures after which the conversion gives up.
 const int kMaxWriteFailures = 25;
+const char kOutOfMemory[] = "memory ran out while decoding the input";
 
 int64_t toUnits(double seconds) { return static_cast<int64_t>(seconds * kUnits + 0.5); }
 
@@ -80,6 +81,10 @@ private:
   double doneSeconds() const;
   int64_t sourceEnd();
   bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+  bool decodingFailed() const {
+    return (m_videoIn && m_decoder.DecodingFailed(ZE_STREAM_KIND_VIDEO)) ||
+           (m_audioIn && m_decoder.DecodingFailed(ZE_STREAM_KIND_AUDIO));
+  }
   void report(bool last) {
     if (m_progress) m_progress(doneSeconds(), m_totalSeconds, m_written, last);
   }
@@ -427,7 +432,9 @@ LoopResult Conversion::run() {
   if (!m_pendingVideo) m_pendingVideo = fetchVideo();
   if (!m_pendingAudio) m_pendingAudio = fetchAudio();
   if (!m_pendingVideo && !m_pendingAudio && (m_videoOut || m_audioIn)) {
-    m_result.error = start > 0 ? "nothing to convert after the start time" : "no frame could be decoded";
+    m_result.error = decodingFailed() ? kOutOfMemory
+                     : start > 0      ? "nothing to convert after the start time"
+                                      : "no frame could be decoded";
     return m_result;
   }
   if (start > 0) {
@@ -467,6 +474,8 @@ LoopResult Conversion::run() {
       break;
     }
   }
+  // Decoding that stopped for want of memory cut the output short.
+  if (m_result.error.empty() && decodingFailed()) m_result.error = kOutOfMemory;
   finish();
   m_result.videoFrames = m_written;
   m_result.seconds = doneSeconds();

@@ -77,6 +77,10 @@ struct ZeDecoderKindState {
   // will decode the kind, so the host's waits end at once and the kind
   // reports finished.
   std::atomic<bool> startFailed{false};
+  // Set by the thread when a frame for the host could not be made (memory
+  // ran out): the kind ended early, and what came before is all there is.
+  // Cleared when a frame is published again (after a seek).
+  std::atomic<bool> outOfMemory{false};
   // Wakes the thread where it sleeps after the end or on a seek.
   CZeEvent wake;
   // Set by a seek, cleared by the thread when it meets the flush packet:
@@ -159,7 +163,10 @@ public:
   // --- the decoding threads and the host's side of them
   // (decoder_threads.cpp) ---
   void runDecodeLoop(ZeStreamKind kind);
+  // A ZeSlotOutcome (decoder_threads.cpp); decodeOne may throw, decodeIntoSlot
+  // does not.
   int decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot);
+  int decodeOne(ZeStreamKind kind, CZeSemaObject* slot);
   void publishSlot(ZeStreamKind kind, CZeSemaObject* slot);
   void makeThumbnail(const CZeVideoFrame& decoded);
   CZeCriticalQueue& frameQueue(ZeStreamKind kind) { return *m_kinds[kind].frames; }
@@ -170,6 +177,9 @@ public:
   bool streamChosen(ZeStreamKind kind);
   // Records whether the kind's thread started; started as given.
   bool noteThreadStart(ZeStreamKind kind, bool started);
+  // Memory ran out for the kind's frames: the kind ends with an error,
+  // logged once. True, the kind's new end flag.
+  bool noteOutOfMemory(ZeStreamKind kind);
   // Wakes the kind's thread wherever it waits and tells it to stop.
   void stopKindThread(ZeStreamKind kind);
   // Stops the subtitle thread and forgets it.

@@ -18,7 +18,7 @@ void CZeSubtitleThread::Execute(void* arg) { m_decoder->SubtitleExcute(arg); }
 namespace {
 
 // Results of one decode as the loop sees them.
-enum ZeSlotOutcome { ZE_SLOT_FILLED, ZE_SLOT_ENDED, ZE_SLOT_EMPTY };
+enum ZeSlotOutcome { ZE_SLOT_FILLED, ZE_SLOT_ENDED, ZE_SLOT_EMPTY, ZE_SLOT_NO_MEMORY };
 
 const int kHostWaitMs = 100;
 // A host waiting for frames wakes when this many are ready rather than for
@@ -150,6 +150,9 @@ void CZeDecoderState::runDecodeLoop(ZeStreamKind kind) {
       if (outcome == ZE_SLOT_FILLED) publishSlot(kind, slot);
       else slot->SignalSemaFailed();
       if (outcome == ZE_SLOT_ENDED) ended = true;
+      if (outcome == ZE_SLOT_NO_MEMORY) ended = noteOutOfMemory(kind);
+    } else if (frameQueue(kind).AllocationFailed()) {
+      ended = noteOutOfMemory(kind);
     }
     if (ended) {
       m_kinds[kind].frameReady.Set();
@@ -161,7 +164,28 @@ void CZeDecoderState::runDecodeLoop(ZeStreamKind kind) {
   }
 }
 
+// Without memory for a frame the host, waiting for the next one, would wait
+// as long as the thread tried again: the kind ends here instead, and a seek
+// wakes it to try once more. Formats on the stack: nothing more to allocate.
+bool CZeDecoderState::noteOutOfMemory(ZeStreamKind kind) {
+  if (!m_kinds[kind].outOfMemory.exchange(true)) {
+    const char* url = m_input->Url();
+    LogMessage(ZE_LOG_ERROR, "Memory ran out decoding the %s stream of %s.", kKindNames[kind],
+               url ? url : "");
+  }
+  return true;
+}
+
+// A std::bad_alloc must not leave the thread: it would end the process.
 int CZeDecoderState::decodeIntoSlot(ZeStreamKind kind, CZeSemaObject* slot) {
+  try {
+    return decodeOne(kind, slot);
+  } catch (const std::bad_alloc&) {
+    return ZE_SLOT_NO_MEMORY;
+  }
+}
+
+int CZeDecoderState::decodeOne(ZeStreamKind kind, CZeSemaObject* slot) {
   switch (kind) {
     case ZE_STREAM_KIND_VIDEO: {
       int r = m_owner.DecodeVideoFrame(static_cast<CZeVideoFrame*>(slot));
@@ -193,6 +217,7 @@ void CZeDecoderState::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
   if (kind == ZE_STREAM_KIND_VIDEO && !m_thumbnail)
     makeThumbnail(*static_cast<CZeVideoFrame*>(slot));
   slot->SignalSemaSucceed();
+  m_kinds[kind].outOfMemory = false;
   // A full ring wakes the host at once: the thread can go no further until
   // the host gives frames back.
   // Subtitles come one at a time, seconds apart: each wakes the host.
@@ -282,6 +307,10 @@ CZeAudioFrame* CZeDecoder::WaitNextAudioFrame(int timeoutMs) {
 CZeSubtitleFrame* CZeDecoder::WaitNextSubtitleFrame(int timeoutMs) {
   CZeSemaObject* frame = m_state->nextReadyFrame(ZE_STREAM_KIND_SUBTITLE, timeoutMs);
   return static_cast<CZeSubtitleFrame*>(frame);
+}
+
+bool CZeDecoder::DecodingFailed(ZeStreamKind kind) {
+  return kind >= 0 && kind < ZE_STREAM_KIND_COUNT && m_state->m_kinds[kind].outOfMemory;
 }
 
 bool CZeDecoder::IsVideoFinished() { return m_state->kindFinished(ZE_STREAM_KIND_VIDEO); }

@@ -16,6 +16,7 @@
 #include <duvizeziru/decoder/decoder.h>
 
 #include "decoder/decoding_support.h"
+#include "support/child_view.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -52,35 +53,18 @@ std::string hostView(const std::string& path) {
   return view.str();
 }
 
-// Runs hostView in a child process: a thread limit applies to the whole
-// process, and root ignores it, so a root child runs as nobody.
-std::string hostViewInChild(const std::string& path, int* status) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    alarm(kWatchdogSeconds);
-    std::string view = "cannot drop root";
-    if (getuid() != 0 || (setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0))
-      view = hostView(path);
-    ssize_t written = write(fds[1], view.data(), view.size());
-    _exit(written == static_cast<ssize_t>(view.size()) ? 0 : 1);
-  }
-  close(fds[1]);
-  std::string view;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) view.append(buffer, n);
-  close(fds[0]);
-  waitpid(child, status, 0);
-  return view;
+// A thread limit applies to the whole process, and root ignores it: the
+// child runs as nobody.
+std::string hostViewAsNobody(const std::string& path) {
+  if (getuid() == 0 && (setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0))
+    return "cannot drop root";
+  return hostView(path);
 }
 
 TEST(DecoderThreadStart, ThreadsThatCannotStartEndTheKindAtOnce) {
   std::string path = ZeTestDataPath("decoder_mpeg2_ac3.mpg");
   int status = 0;
-  std::string view = hostViewInChild(path, &status);
+  std::string view = ZeChildView([&] { return hostViewAsNobody(path); }, kWatchdogSeconds, &status);
   ASSERT_FALSE(WIFSIGNALED(status)) << "the child hung or crashed: signal " << WTERMSIG(status);
   if (view == kUnreachable) GTEST_SKIP() << "the unprivileged user cannot read " << path;
   EXPECT_EQ(WEXITSTATUS(status), 0);

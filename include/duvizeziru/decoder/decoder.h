@@ -114,6 +114,11 @@ public:
   bool IsVideoFinished();
   bool IsAudioFinished();
   bool IsSubtitleFinished();
+  // True when the kind ended early because memory ran out for its frames
+  // (its getters then return null and it reports finished): the frames
+  // delivered are not the whole stream. False again once a seek decodes.
+  // Any thread.
+  bool DecodingFailed(ZeStreamKind kind);
 
   // Locks, in this order: the three publish locks, the video, audio and
   // subtitle frame-queue locks, the packet lock. Takes no codec lock.
