@@ -7,6 +7,7 @@
 #include "decoder/media_input.h"
 
 #include <chrono>
+#include <memory>
 #include <new>
 
 #include <duvizeziru/core/text.h>
@@ -227,15 +228,21 @@ void CZeDecoderState::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
     m_kinds[kind].frameReady.Set();
 }
 
+// Without memory for the copy there is no thumbnail yet: the next picture
+// tries again, and the std::bad_alloc of the copy stays on this thread.
 void CZeDecoderState::makeThumbnail(const CZeVideoFrame& decoded) {
-  CZeVideoFrame* thumbnail = new (std::nothrow) CZeVideoFrame();
+  std::unique_ptr<CZeVideoFrame> thumbnail(new (std::nothrow) CZeVideoFrame());
   if (!thumbnail) return;
-  *thumbnail = decoded;
-  // The copy shows at its display width, in the host's drawing format.
-  thumbnail->SetFrameFormat(thumbnail->GetDisplayWidth(), thumbnail->GetFrameHeight(),
-                            ZE_PIX_FMT_BGRA);
-  m_thumbnail.reset(thumbnail);
-  m_thumbnailShown = thumbnail;
+  try {
+    *thumbnail = decoded;
+    // The copy shows at its display width, in the host's drawing format.
+    thumbnail->SetFrameFormat(thumbnail->GetDisplayWidth(), thumbnail->GetFrameHeight(),
+                              ZE_PIX_FMT_BGRA);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  m_thumbnailShown = thumbnail.get();
+  m_thumbnail = std::move(thumbnail);
   m_thumbnailEvent.Set();
 }
 
