@@ -50,9 +50,12 @@ struct ThreadLog {
   const char* source = nullptr;
   // The sink this thread is calling now; null outside a call.
   SinkState* delivering = nullptr;
-  // A list, not a deque: making it allocates nothing, so a thread's first
-  // lock (which makes this state) cannot fail when memory has run out.
-  std::list<PendingLine> pending;
+  // Lines waiting for the thread to leave its locks; made when the first
+  // one waits and gone once they are delivered. The state itself has no
+  // destructor, so a thread's first lock or line registers none: glibc ends
+  // the process when it cannot, and it cannot when memory has run out.
+  std::list<PendingLine>* pending = nullptr;
+  bool waiting() const { return pending && !pending->empty(); }
 };
 
 thread_local ThreadLog t_log;
@@ -95,18 +98,24 @@ void callSink(int level, const char* message, const char* source) {
 // Delivers what waits, including lines the sink logs meanwhile.
 void deliverPending() {
   ThreadLog& t = t_log;
-  while (!t.pending.empty() && t.locksHeld == 0 && !t.delivering) {
-    PendingLine line = std::move(t.pending.front());
-    t.pending.pop_front();
+  while (t.waiting() && t.locksHeld == 0 && !t.delivering) {
+    PendingLine line = std::move(t.pending->front());
+    t.pending->pop_front();
     callSink(line.level, line.message.c_str(), line.hasSource ? line.source.c_str() : nullptr);
+  }
+  if (t.pending && t.pending->empty() && !t.delivering) {
+    delete t.pending;
+    t.pending = nullptr;
   }
 }
 
 void keepForLater(int level, const char* line) {
   ThreadLog& t = t_log;
+  if (!t.pending) t.pending = new (std::nothrow) std::list<PendingLine>();
+  if (!t.pending) return;
   try {
     const char* source = t.source;
-    t.pending.push_back({level, line, source ? source : "", source != nullptr});
+    t.pending->push_back({level, line, source ? source : "", source != nullptr});
   } catch (const std::bad_alloc&) {
     // A line that cannot be kept is dropped rather than delivered under a lock.
   }
@@ -135,7 +144,7 @@ void installSink(ZeLogCallback callback, ZeLogCallbackEx callbackEx, void* user)
 
 void ZeLogEmit(int level, const char* line) {
   ThreadLog& t = t_log;
-  if (t.locksHeld > 0 || t.delivering || !t.pending.empty()) {
+  if (t.locksHeld > 0 || t.delivering || t.waiting()) {
     keepForLater(level, line);
     deliverPending();
     return;
@@ -146,19 +155,21 @@ void ZeLogEmit(int level, const char* line) {
 
 void ZeLogEmitUrgent(int level, const char* line) {
   ThreadLog& t = t_log;
-  while (!t.pending.empty()) {
-    PendingLine waiting = std::move(t.pending.front());
-    t.pending.pop_front();
+  while (t.waiting()) {
+    PendingLine waiting = std::move(t.pending->front());
+    t.pending->pop_front();
     callSink(waiting.level, waiting.message.c_str(),
              waiting.hasSource ? waiting.source.c_str() : nullptr);
   }
+  delete t.pending;
+  t.pending = nullptr;
   callSink(level, line, t.source);
 }
 
 void ZeLogLockEntered() { ++t_log.locksHeld; }
 
 void ZeLogLockLeft() {
-  if (--t_log.locksHeld == 0 && !t_log.pending.empty()) deliverPending();
+  if (--t_log.locksHeld == 0 && t_log.waiting()) deliverPending();
 }
 
 CZeLogSourceScope::CZeLogSourceScope(const char* source) : m_outer(t_log.source) {
