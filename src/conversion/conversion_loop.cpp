@@ -423,7 +423,13 @@ LoopResult Conversion::run() {
     m_result.error = "the input has no video stream";
     return m_result;
   }
-  m_decoder.StartDecoder();
+  // Only a thread the system refused makes the start fail; without it the
+  // frames of that kind would never come and the job would report a
+  // damaged input instead of the real cause.
+  if (!m_decoder.StartDecoder()) {
+    m_result.error = "cannot start decoding: the system refused a new thread";
+    return m_result;
+  }
   int64_t start = m_options.startSeconds > 0 ? toUnits(m_options.startSeconds) : 0;
   if (start > 0 && !seekToStart(start)) {
     m_result.error = "cannot seek to the start time";

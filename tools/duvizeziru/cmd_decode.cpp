@@ -42,7 +42,7 @@ int CmdDecode(CommandContext& c) {
 
   auto wallStart = std::chrono::steady_clock::now();
   double cpuStart = cpuSeconds();
-  d->StartDecoder();
+  if (!d->StartDecoder()) return Fail(kExitFailed, "cannot start decoding: the system refused a new thread");
   long long pictures = 0, samples = 0, subtitles = 0;
   int64_t lastVideo = ZE_NOPTS_VALUE, lastAudio = ZE_NOPTS_VALUE;
   CZeVideoFrame* video = d->GetNextVideoFrame();
