@@ -100,7 +100,20 @@ bool CZeDecoderState::openWithFFmpeg(ZeStreamKind kind, int f, AVCodecContext* c
     return false;
   }
   prepareFFmpegContext(kind, chosen.codec, c);
-  if (avcodec_open2(c, chosen.codec, nullptr) < 0) {
+  int opened = avcodec_open2(c, chosen.codec, nullptr);
+  if (opened < 0 && c->thread_count != 1) {
+    // FFmpeg's own threads may be what failed (a process limit, memory for
+    // their pictures): one thread still decodes, only slower. The caller's
+    // context is replaced by a fresh one; callers look it up again.
+    m_input->RenewContext(f);
+    c = m_input->Context(f);
+    if (c) {
+      prepareFFmpegContext(kind, chosen.codec, c);
+      c->thread_count = 1;
+      opened = avcodec_open2(c, chosen.codec, nullptr);
+    }
+  }
+  if (opened < 0) {
     LogMessage(ZE_LOG_ERROR, info.openFailedFormat, m_input->CodecName(f).c_str());
     chosen.codec = nullptr;
     // A context that failed to open is not opened again: start clean.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -449,6 +450,48 @@ TEST(ConverterSafety, BatchSettlesEveryOutputFirst) {
     EXPECT_EQ(ZeReadFile(dir + "/c.mp4") != "old", c.cReplaced) << c.flag;
     EXPECT_TRUE(hiddenFiles(dir).empty()) << c.flag;
   }
+}
+
+// A system that refuses the decoding threads (a process limit reached) ends
+// the run with that reason, at once: not a wait for frames that never come,
+// nor a damaged-input message. An audio output, since a video encoder wants
+// threads of its own and would fail first. Run unprivileged: root is not
+// held to the limit.
+TEST(ConverterSafety, RefusedThreadsEndTheRunWithTheReason) {
+  std::string dir = freshFolder();
+  chmod(dir.c_str(), 0777);
+  if (!unprivilegedReaches({source()}, dir))
+    GTEST_SKIP() << "the build tree is out of an unprivileged user's reach";
+  struct Case {
+    const char* args;
+  };
+  const Case cases[] = {{"convert %s %s/out.wav --progress none"}, {"decode %s"}};
+  // The leak checker needs a thread of its own at exit, which the limit refuses.
+  const std::string limited = "env ASAN_OPTIONS=detect_leaks=0 prlimit --nproc=1 -- " + ZeConverterProgram();
+  for (const Case& c : cases) {
+    char args[4096];
+    snprintf(args, sizeof args, c.args, ZeQuote(source()).c_str(), ZeQuote(dir).c_str());
+    int status = 0;
+    std::string out = ZeRunCommand(
+        unprivileged(limited + " " + args) + " 2>&1", &status);
+    EXPECT_EQ(status, 1) << args << "\n" << out;
+    EXPECT_NE(out.find("cannot start decoding: the system refused a new thread"), std::string::npos)
+        << args << "\n" << out;
+  }
+  struct stat st;
+  EXPECT_NE(stat((dir + "/out.wav").c_str(), &st), 0) << "no output is left";
+
+  // Opening needs no thread: a video decoder whose own threads are refused
+  // opens with one, so the file still shows its video.
+  int status = 0;
+  std::string info = ZeRunCommand(
+      unprivileged(limited + " info " + ZeQuote(source())) + " 2>&1",
+      &status);
+  EXPECT_EQ(status, 0) << info;
+  size_t video = info.find("#0 video");
+  ASSERT_NE(video, std::string::npos) << info;
+  EXPECT_NE(info.substr(video, info.find('\n', video) - video).find("[chosen]"), std::string::npos) << info;
+  EXPECT_TRUE(hiddenFiles(dir).empty());
 }
 
 }  // namespace
