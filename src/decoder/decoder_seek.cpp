@@ -18,8 +18,13 @@ bool CZeDecoder::SeekMediaFile(long long t) {
   m_state->m_audioFrameQueue.BeginSeek();
   m_state->m_subtitleFrameQueue.BeginSeek();
   bool moved;
+  // A reader waiting for a full queue to drain holds the packet lock: it is
+  // told to give up, as what it holds belongs before the seek.
+  ++m_state->m_seeksUnderWay;
+  for (ZeDecoderKindState& kind : m_state->m_kinds) kind.packets.Wake();
   {
     CZeAutoLock lock(m_state->m_packetLock);
+    --m_state->m_seeksUnderWay;
     moved = Seek(t);
     if (moved) {
       ClearPacketQueue();

@@ -148,8 +148,12 @@ public:
   void ReleasePacket(AVPacket* p);
   // The marker queued after a seek; recognised by its payload pointer.
   bool IsFlushPacket(const AVPacket* p) const;
-  // Files p in its kind's queue, or releases it when the queue is full.
+  // Files p in its kind's queue, or releases it when the queue is full and
+  // stays full.
   void filePacket(ZeStreamKind kind, AVPacket* p);
+  // Whether room for p came in the kind's full queue while the reader
+  // waited; false at once for a kind nobody takes from.
+  bool waitForQueueRoom(ZeStreamKind kind, const AVPacket* p);
   // The next packet of the kind's queue; null when empty.
   AVPacket* takeQueuedPacket(ZeStreamKind kind);
   // Drops the kind's pending packet (its own thread only).
@@ -252,6 +256,9 @@ public:
   // Turns pictures of streams stored sideways or upside down upright; made
   // on first need.
   std::unique_ptr<CZePictureRotator> m_pictureRotator;
+  // Seeks waiting for the packet lock: a reader waiting for room gives up
+  // at once so that the seek gets the lock.
+  std::atomic<int> m_seeksUnderWay{0};
   // The time of the last seek, applied by the audio thread at its flush.
   std::atomic<long long> m_seekTime{0};
   // File indexes of the streams with packets, filled once on request.

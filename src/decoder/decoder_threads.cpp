@@ -103,6 +103,7 @@ bool CZeDecoder::StartDecoder() {
 // packet-arrival event, or for a free slot.
 void CZeDecoderState::stopKindThread(ZeStreamKind kind) {
   m_kinds[kind].exit = true;
+  m_kinds[kind].packets.Wake();
   m_kinds[kind].wake.Set();
   m_kinds[kind].frameReady.Set();
   m_packetArrivalEvent.Set();

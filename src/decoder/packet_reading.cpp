@@ -38,12 +38,35 @@ int CZeDecoder::ReadPacket() {
   return 3;
 }
 
+namespace {
+
+// A kind whose thread took a packet this recently is being taken from: its
+// host pulls its frames, only more slowly than the file is read.
+constexpr int kKindActiveMs = 2000;
+// The longest the reader waits for such a kind to make room. It is bounded
+// because the host may be waiting for another kind whose packets lie behind
+// the full queue's: then nothing drains until the reader moves on.
+constexpr int kRoomWaitMs = 2000;
+
+}  // namespace
+
+// A full queue whose kind is being taken from makes the reader wait for room:
+// dropping its packets would lose pictures of an ordinary large file. The
+// packet lock stays held so that no other thread reads past the waiting
+// packet; the kind's thread takes packets without that lock.
+bool CZeDecoderState::waitForQueueRoom(ZeStreamKind kind, const AVPacket* p) {
+  CZePacketQueue& queue = m_kinds[kind].packets;
+  if (!queue.TakenWithin(kKindActiveMs)) return false;
+  std::atomic<bool>& exit = m_kinds[kind].exit;
+  return queue.WaitForRoom(p->size, kRoomWaitMs, [&] { return exit || m_seeksUnderWay > 0; });
+}
+
 // A kind whose frames nobody takes stops taking packets: holding on to them
 // would grow without bound while the other kinds are read. What does not fit
 // is lost to that kind only; the reader reports it as filed all the same.
 void CZeDecoderState::filePacket(ZeStreamKind kind, AVPacket* p) {
   CZePacketQueue& queue = m_kinds[kind].packets;
-  if (queue.HasRoomFor(p->size)) {
+  if (queue.HasRoomFor(p->size) || waitForQueueRoom(kind, p)) {
     queue.Put(p);
     // A spell ends once the kind's thread has taken a good part of its
     // queue: a thread that takes a packet now and then while the queue
@@ -52,6 +75,11 @@ void CZeDecoderState::filePacket(ZeStreamKind kind, AVPacket* p) {
     if (queue.Count() <= CZePacketQueue::kMaxPackets / 2 &&
         queue.Bytes() <= CZePacketQueue::kMaxBytes / 2)
       m_kinds[kind].packetsTurnedAway = false;
+    return;
+  }
+  // A seek or the kind's stop ended the wait: the packet is not wanted.
+  if (m_kinds[kind].exit || m_seeksUnderWay > 0) {
+    ReleasePacket(p);
     return;
   }
   if (!m_kinds[kind].packetsTurnedAway) {

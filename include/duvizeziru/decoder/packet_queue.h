@@ -3,7 +3,10 @@
 
 #include <stdint.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include <duvizeziru/core/object.h>
@@ -43,8 +46,24 @@ public:
   // takes any packet.
   bool HasRoomFor(int size);
 
+  // Whether a packet was taken within the last ms milliseconds: the kind's
+  // thread is at work, so its host is taking its frames.
+  bool TakenWithin(int ms);
+  // Sleeps until a packet of size bytes would pass the bound (true), stop()
+  // holds, or timeoutMs pass (false). stop() is asked under the queue's lock
+  // whenever the queue is woken: what it reads must be set before Wake().
+  bool WaitForRoom(int size, int timeoutMs, const std::function<bool()>& stop);
+  // Makes every WaitForRoom ask its stop() again.
+  void Wake();
+
 private:
+  bool hasRoomLocked(int size) const;
+
   std::mutex m_mutex;
+  std::condition_variable m_taken;
   std::deque<AVPacket*> m_packets;
   int64_t m_bytes = 0;
+  // When Get last returned a packet; never, at first.
+  std::chrono::steady_clock::time_point m_lastTake{};
+  bool m_everTaken = false;
 };
