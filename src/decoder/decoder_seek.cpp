@@ -33,6 +33,7 @@ bool CZeDecoder::SeekMediaFile(long long t) {
       // restarts its own when it meets the flush packet.
       for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
         m_state->m_kinds[k].seekPending = true;
+        m_state->m_kinds[k].inputEnded = false;
         m_state->m_kinds[k].packets.Put(m_state->m_flushPacket);
         m_state->m_kinds[k].wake.Set();
       }

@@ -64,6 +64,13 @@ struct ZeDecoderKindState {
   bool packetsTurnedAway = false;
   // A packet kept between two decode calls (the kind's thread only).
   AVPacket* pending = nullptr;
+  // Set once the chosen stream can bring no more packets: a still picture
+  // attached to the file (an album cover) comes once, as the file's first
+  // packet. The kind's thread then ends instead of reading the rest of the
+  // file for packets that never come, filling the other kinds' queues past
+  // their bounds. Cleared by a seek (which brings the picture again) and a
+  // stream switch.
+  std::atomic<bool> inputEnded{false};
 
   // The decoded frames the host takes: one of the state's typed queues.
   CZeCriticalQueue* frames = nullptr;

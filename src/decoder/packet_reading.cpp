@@ -30,7 +30,10 @@ int CZeDecoder::ReadPacket() {
   }
   for (int k = 0; k < ZE_STREAM_KIND_COUNT; ++k) {
     if (p->stream_index == m_state->m_kinds[k].fileIndex) {
+      AVStream* stream = m_state->m_input->Stream(p->stream_index);
+      bool still = stream && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
       m_state->filePacket(static_cast<ZeStreamKind>(k), p);
+      if (still) m_state->m_kinds[k].inputEnded = true;
       return k;
     }
   }

@@ -135,6 +135,7 @@ void CZeDecoderState::chooseFileIndex(ZeStreamKind kind, int f) {
   ZeDecoderKindState& chosen = m_kinds[kind];
   int previous = chosen.fileIndex;
   chosen.fileIndex = f;
+  chosen.inputEnded = false;
   // The demuxer drops packets of discarded streams: a chosen stream must be
   // read; a video or audio stream no longer chosen is not, as after opening,
   // nor is a subtitle stream another one replaced.

@@ -130,6 +130,7 @@ int CZeDecoderState::drainVideo(CZeVideoFrame* frame) {
 int CZeDecoderState::readUntilQueued(ZeStreamKind kind) {
   for (;;) {
     if (m_kinds[kind].exit) return 0;
+    if (m_kinds[kind].inputEnded) return m_kinds[kind].packets.Count() > 0 ? 1 : -1;
     int read = m_owner.ReadPacket();
     if (read == kind) return 1;
     if (read == ZE_STREAM_KIND_SUBTITLE) m_packetArrivalEvent.Set();
