@@ -22,6 +22,19 @@ inline std::string ZeQuote(const std::string& s) {
   return out + "'";
 }
 
+// A shell fragment that waits (at most 30 s) until the converter's partial
+// file for output has pictures and sound in it, so a signal sent next meets
+// a run that has written something, however loaded the machine is. The
+// partial file sits beside the output as ".<name without extension>.part-*".
+inline std::string ZeWaitUntilWriting(const std::string& output) {
+  size_t slash = output.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : output.substr(0, slash);
+  std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+  std::string stem = name.substr(0, name.find_last_of('.'));
+  return "for i in $(seq 300); do [ -n \"$(find " + ZeQuote(folder) + " -maxdepth 1 -name " +
+         ZeQuote("." + stem + ".part-*") + " -size +64k 2>/dev/null)\" ] && break; sleep 0.1; done; ";
+}
+
 // The whole file; empty when it cannot be read.
 inline std::string ZeReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -354,7 +354,7 @@ TEST(ConverterConventions, TermFinishesAPlayableFileAndExits143) {
   ASSERT_EQ(status, 0);
   std::string out = ZeTestOutputPath("terminated.mkv");
   std::string output = ZeRunCommand("( " + ZeConverterProgram() + " convert " + ZeQuote(source) + " " + ZeQuote(out) +
-                                        " --progress json & pid=$!; sleep 1.5; kill -TERM $pid; "
+                                        " --progress json & pid=$!; " + ZeWaitUntilWriting(out) + "kill -TERM $pid; "
                                         "wait $pid; echo \"exit=$?\" ) 2>/dev/null",
                                     &status);
   EXPECT_NE(output.find("exit=143"), std::string::npos) << output;

@@ -186,8 +186,8 @@ TEST(ConverterLimits, StoppedBatchStartsNoNewJob) {
   }
   std::string outDir = dir + "/out";
   std::string command = "( " + ZeConverterProgram() + " batch --profile mkv-h264-aac --jobs 1 --output-dir " +
-                        ZeQuote(outDir) + inputs + " </dev/null & pid=$!; for i in $(seq 300); do ls -a " + ZeQuote(outDir) +
-                        " 2>/dev/null | grep -q '^\\.a\\.part-' && break; sleep 0.1; done; sleep 0.5; kill -TERM $pid; " +
+                        ZeQuote(outDir) + inputs + " </dev/null & pid=$!; " + ZeWaitUntilWriting(outDir + "/a.mkv") +
+                        "kill -TERM $pid; " +
                         "wait $pid; " +
                         "echo \"exit=$?\" ) 2>&1";
   std::string output = ZeRunCommand(command);

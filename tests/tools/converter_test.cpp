@@ -290,7 +290,8 @@ TEST(Converter, InterruptFinishesAPlayableFile) {
   int status = 0;
   std::string out = ZeTestOutputPath("interrupted.mkv");
   std::string command = "( " + program() + " convert " + quote(source) + " " + quote(out) +
-                        " --profile mkv-h264-aac --progress none & pid=$!; sleep 1.5; kill -INT $pid; "
+                        " --profile mkv-h264-aac --progress none & pid=$!; " + ZeWaitUntilWriting(out) +
+                        "kill -INT $pid; "
                         "wait $pid; echo \"exit=$?\" ) 2>&1";
   std::string output = ZeRunCommand(command, &status);
   EXPECT_NE(output.find("exit=130"), std::string::npos) << output;
