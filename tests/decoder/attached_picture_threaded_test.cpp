@@ -17,12 +17,6 @@
 
 namespace {
 
-class CZeStartedDecoder : public CZeDecoder {
-public:
-  explicit CZeStartedDecoder(const std::string& path) : CZeDecoder(ZeUtf8ToUtf16(path).c_str()) {}
-  ~CZeStartedDecoder() override { ExitDecodeThread(); }
-};
-
 // Seven minutes of MP3 at 48 kHz: more frames (17,500) than an audio packet
 // queue may hold, behind one cover picture.
 const std::string& coveredSong() {
@@ -54,8 +48,7 @@ TEST(AttachedPictureThreaded, PicturesFirstThenEverySample) {
 
   long long samples = 0;
   while (CZeAudioFrame* a = d->GetNextAudioFrame()) {
-    int bytes = a->GetChannel() * (a->GetBitsPerSampleFormat() / 8);
-    if (bytes > 0) samples += a->GetDataSize() / bytes;
+    samples += ZeAudioFrameSamples(*a);
     a->SignalSemaSucceed();
   }
   // The encoder's delay and padding make the count differ from 420 s by a

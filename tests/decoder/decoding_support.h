@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 
 #include "support/test_paths.h"
+
+// A decoder opened on a UTF-8 path whose threads end before it goes, for
+// tests that start it and may leave frames untaken.
+class CZeStartedDecoder : public CZeDecoder {
+public:
+  explicit CZeStartedDecoder(const std::string& path) : CZeDecoder(ZeUtf8ToUtf16(path).c_str()) {}
+  ~CZeStartedDecoder() override { ExitDecodeThread(); }
+};
 
 struct ZeDecodedTotals {
   int videoFrames = 0;

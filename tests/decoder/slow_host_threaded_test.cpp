@@ -18,12 +18,6 @@
 
 namespace {
 
-class CZeStartedDecoder : public CZeDecoder {
-public:
-  explicit CZeStartedDecoder(const std::string& path) : CZeDecoder(ZeUtf8ToUtf16(path).c_str()) {}
-  ~CZeStartedDecoder() override { ExitDecodeThread(); }
-};
-
 // Lossless pictures of about a megabyte: three seconds hold more payload
 // than a packet queue may keep.
 const std::string& largePictureFile() {
