@@ -29,6 +29,9 @@ const int64_t kAudioGapTolerance = 50000;
 // Consecutive encoder failures after which the conversion gives up.
 const int kMaxWriteFailures = 25;
 const char kOutOfMemory[] = "memory ran out while decoding the input";
+// How long one look for a frame waits before the loop checks again whether
+// the other kind holds up reading the file, or whether it was stopped.
+const int kFramePollMs = 20;
 
 int64_t toUnits(double seconds) { return static_cast<int64_t>(seconds * kUnits + 0.5); }
 
@@ -58,6 +61,7 @@ public:
 private:
   CZeVideoFrame* fetchVideo();
   CZeAudioFrame* fetchAudio();
+  void takeNextFrames();
   bool seekToStart(int64_t start);
   void processVideo(CZeVideoFrame* frame);
   void processAudio(CZeAudioFrame* frame);
@@ -189,6 +193,36 @@ CZeAudioFrame* Conversion::fetchAudio() {
   if (!f) m_audioEnded = true;
   if (f && f->GetDataSize() > 0) ++m_soundFramesIn;
   return f;
+}
+
+// Waits until the loop holds the next frame of each kind it still needs. A
+// kind whose next frame has not come while reading is held up by the other
+// kind's full queue would only come after that queue drains, and the
+// reader drops what does not fit: the loop goes on with the other kind's
+// frame then. So a short video ahead of long audio (or the other way round)
+// keeps all of the longer stream.
+void Conversion::takeNextFrames() {
+  // The first look does not wait, so that a loop going on with the other
+  // kind does not pause for each of its frames.
+  for (int waitMs = 0;; waitMs = kFramePollMs) {
+    bool videoWanted = m_videoIn && !m_videoEnded && !m_videoDone && !m_pendingVideo;
+    bool audioWanted = m_audioIn && !m_audioEnded && !m_audioDone && !m_pendingAudio;
+    if (videoWanted) {
+      m_pendingVideo = m_decoder.WaitNextVideoFrame(waitMs);
+      if (!m_pendingVideo && m_decoder.IsVideoFinished()) m_videoEnded = true;
+      videoWanted = !m_pendingVideo && !m_videoEnded;
+    }
+    if (audioWanted) {
+      m_pendingAudio = m_decoder.WaitNextAudioFrame(waitMs);
+      if (!m_pendingAudio && m_decoder.IsAudioFinished()) m_audioEnded = true;
+      if (m_pendingAudio && m_pendingAudio->GetDataSize() > 0) ++m_soundFramesIn;
+      audioWanted = !m_pendingAudio && !m_audioEnded;
+    }
+    if (!videoWanted && !audioWanted) return;
+    if (videoWanted && m_pendingAudio && m_decoder.IsReadingHeldUpBy(ZE_STREAM_KIND_AUDIO)) return;
+    if (audioWanted && m_pendingVideo && m_decoder.IsReadingHeldUpBy(ZE_STREAM_KIND_VIDEO)) return;
+    if (stopped()) return;
+  }
 }
 
 // The library's seek lands on the key frame at or before the time asked, and
@@ -435,9 +469,8 @@ LoopResult Conversion::run() {
     m_result.error = "cannot seek to the start time";
     return m_result;
   }
-  if (!m_pendingVideo) m_pendingVideo = fetchVideo();
-  if (!m_pendingAudio) m_pendingAudio = fetchAudio();
-  if (!m_pendingVideo && !m_pendingAudio && (m_videoOut || m_audioIn)) {
+  takeNextFrames();
+  if (!stopped() && !m_pendingVideo && !m_pendingAudio && (m_videoOut || m_audioIn)) {
     m_result.error = decodingFailed() ? kOutOfMemory
                      : start > 0      ? "nothing to convert after the start time"
                                       : "no frame could be decoded";
@@ -458,6 +491,7 @@ LoopResult Conversion::run() {
   m_result.secondsTotal = m_totalSeconds;
 
   while (!stopped()) {
+    takeNextFrames();
     bool videoOutDone = !m_videoOut || m_videoDone || (m_videoEnded && !m_pendingVideo);
     bool audioOutDone = !m_audioOut || m_audioDone || (m_audioEnded && !m_pendingAudio);
     if (videoOutDone && audioOutDone) break;
@@ -471,11 +505,10 @@ LoopResult Conversion::run() {
       CZeVideoFrame* f = m_pendingVideo;
       m_pendingVideo = nullptr;
       processVideo(f);
-      if (!m_videoDone) m_pendingVideo = fetchVideo();
     } else if (audioNext) {
       processAudio(m_pendingAudio);
       m_pendingAudio->SignalSemaSucceed();
-      m_pendingAudio = m_audioDone ? nullptr : fetchAudio();
+      m_pendingAudio = nullptr;
     } else {
       break;
     }

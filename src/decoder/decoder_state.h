@@ -62,6 +62,11 @@ struct ZeDecoderKindState {
   // Set while the full queue turns packets away, so that is logged once
   // per spell. Guarded by the packet lock.
   bool packetsTurnedAway = false;
+  // Set when the reader met a packet of the kind with the queue full, and
+  // cleared once it files a packet of another kind or a seek empties the
+  // queues: until then nothing of the other kinds is read, so a host
+  // waiting for them must take this kind's frames first.
+  std::atomic<bool> holdsUpReader{false};
   // A packet kept between two decode calls (the kind's thread only).
   AVPacket* pending = nullptr;
   // Set once the chosen stream can bring no more packets: a still picture

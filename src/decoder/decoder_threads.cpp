@@ -321,6 +321,10 @@ bool CZeDecoder::DecodingFailed(ZeStreamKind kind) {
   return kind >= 0 && kind < ZE_STREAM_KIND_COUNT && m_state->m_kinds[kind].outOfMemory;
 }
 
+bool CZeDecoder::IsReadingHeldUpBy(ZeStreamKind kind) {
+  return kind >= 0 && kind < ZE_STREAM_KIND_COUNT && m_state->m_kinds[kind].holdsUpReader;
+}
+
 bool CZeDecoder::IsVideoFinished() { return m_state->kindFinished(ZE_STREAM_KIND_VIDEO); }
 bool CZeDecoder::IsAudioFinished() { return m_state->kindFinished(ZE_STREAM_KIND_AUDIO); }
 bool CZeDecoder::IsSubtitleFinished() { return m_state->kindFinished(ZE_STREAM_KIND_SUBTITLE); }

@@ -68,8 +68,12 @@ bool CZeDecoderState::waitForQueueRoom(ZeStreamKind kind, const AVPacket* p) {
 // would grow without bound while the other kinds are read. What does not fit
 // is lost to that kind only; the reader reports it as filed all the same.
 void CZeDecoderState::filePacket(ZeStreamKind kind, AVPacket* p) {
+  for (int other = 0; other < ZE_STREAM_KIND_COUNT; ++other)
+    if (other != kind) m_kinds[other].holdsUpReader = false;
   CZePacketQueue& queue = m_kinds[kind].packets;
-  if (queue.HasRoomFor(p->size) || waitForQueueRoom(kind, p)) {
+  bool room = queue.HasRoomFor(p->size);
+  if (!room) m_kinds[kind].holdsUpReader = true;
+  if (room || waitForQueueRoom(kind, p)) {
     queue.Put(p);
     // A spell ends once the kind's thread has taken a good part of its
     // queue: a thread that takes a packet now and then while the queue
@@ -98,6 +102,7 @@ void CZeDecoderState::filePacket(ZeStreamKind kind, AVPacket* p) {
 
 void CZeDecoder::ClearPacketQueue() {
   for (ZeDecoderKindState& kind : m_state->m_kinds) {
+    kind.holdsUpReader = false;
     while (AVPacket* p = kind.packets.Get()) m_state->ReleasePacket(p);
     kind.packets.Clear();
   }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <duvizeziru/decoder/packet_queue_bounds.h>
+
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
 
@@ -133,6 +135,56 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"audio_late_mkv", 1.5, "mkv-h264-aac", "mkv", 4, 0.025},
                       SyncCase{"video_late_mp4", -1.6, "mp4-h264-aac", "mp4", 4, 0.025}),
     [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+// Streams of very different lengths. Reading on past the end of the short
+// one fills the long one's packet queue to its bound while the short one's
+// end is not known yet; the long one must still come whole. Audio in 2 ms
+// packets passes the packet bound, raw pictures the byte bound, in small
+// files.
+struct LengthsCase {
+  const char* name;
+  const char* size;
+  const char* videoCodec;  // and its options
+  double videoSeconds;
+  double audioSeconds;
+  const char* audioCodec;
+};
+
+void PrintTo(const LengthsCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterUnevenStreams : public ::testing::TestWithParam<LengthsCase> {};
+
+TEST_P(ConverterUnevenStreams, TheLongerStreamComesWhole) {
+  const LengthsCase& c = GetParam();
+  std::ostringstream args;
+  args << "-f lavfi -i testsrc2=size=" << c.size << ":rate=25:duration=" << c.videoSeconds
+       << " -f lavfi -i sine=sample_rate=8000:samples_per_frame=16:duration=" << c.audioSeconds
+       << " -c:v " << c.videoCodec << " -c:a " << c.audioCodec;
+  std::string source = ZeMakeFixture(std::string("lengths_") + c.name + ".mkv", args.str());
+  std::string out = ZeTestOutputPath(std::string("lengths_") + c.name + ".mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                              " --profile mp4-h264-aac --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json probe = ZeProbe(out);
+  const nlohmann::json* video = ZeStreamOf(probe, "video");
+  const nlohmann::json* audio = ZeStreamOf(probe, "audio");
+  ASSERT_TRUE(video && audio) << r.output;
+  double longer = std::max(c.videoSeconds, c.audioSeconds);
+  EXPECT_NEAR(ZeProbeNumber(*audio, "duration"), longer, 0.05);
+  // The last picture stays up while the sound runs on.
+  EXPECT_NEAR(ZeProbeNumber(*video, "nb_read_frames"), longer * 25, 1);
+}
+
+const double kManyAudioPackets = 1.25 * ZE_PACKET_QUEUE_MAX_PACKETS * 16 / 8000;
+const double kManyPictureBytes = 1.25 * ZE_PACKET_QUEUE_MAX_BYTES / (320 * 240 * 3 / 2) / 25;
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortAndLong, ConverterUnevenStreams,
+    ::testing::Values(
+        LengthsCase{"short_video", "64x64", "libx264", 1, std::ceil(kManyAudioPackets), "pcm_s16le"},
+        LengthsCase{"short_audio", "320x240", "rawvideo -pix_fmt yuv420p",
+                    std::ceil(kManyPictureBytes), 1, "pcm_s16le"}),
+    [](const ::testing::TestParamInfo<LengthsCase>& info) { return std::string(info.param.name); });
 
 // 26 s of numbered pictures with one key frame every 10 s: the last group
 // of pictures starts at 20 s. Each test makes its own (tests run at once).

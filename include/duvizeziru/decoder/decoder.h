@@ -119,6 +119,11 @@ public:
   // delivered are not the whole stream. False again once a seek decodes.
   // Any thread.
   bool DecodingFailed(ZeStreamKind kind);
+  // True while reading the file waits for room in the kind's full packet
+  // queue (or drops its packets) and has read nothing of the other kinds
+  // since: a host waiting for another kind's next frame gets none before it
+  // takes this kind's frames. Any thread.
+  bool IsReadingHeldUpBy(ZeStreamKind kind);
 
   // Locks, in this order: the three publish locks, the video, audio and
   // subtitle frame-queue locks, the packet lock. Takes no codec lock.
