@@ -31,14 +31,8 @@ TEST(FramePullApi, EveryPictureComesOnceInOrderThenTheEnd) {
   ASSERT_EQ(ZeStartDecoder(d.get()), 1);
   std::vector<int64_t> times;
   int64_t samples = 0;
-  while (!ZeIsVideoFinished(d.get())) {
-    if (CZeVideoFrame* picture = ZePullVideoFrame(100, d.get())) {
-      times.push_back(ZeGetVideoFrameTimestamp(picture));
-      ZeReturnVideoFrame(picture);
-    }
-    // Audio is taken as it comes, so that its queue never holds the
-    // pictures back.
-    while (CZeAudioFrame* audio = ZePullAudioFrame(0, d.get())) {
+  auto takeAudio = [&](int timeoutMs) {
+    while (CZeAudioFrame* audio = ZePullAudioFrame(timeoutMs, d.get())) {
       EXPECT_EQ(ZeGetAudioFrameSampleRate(audio), 22050);
       EXPECT_EQ(ZeGetAudioFrameChannels(audio), 2);
       int bytesPerSample = ZeGetBitsPerSampleFormat(ZeGetAudioFrameSampleFormat(audio)) / 8;
@@ -46,7 +40,18 @@ TEST(FramePullApi, EveryPictureComesOnceInOrderThenTheEnd) {
       samples += ZeGetAudioFrameSampleCount(audio);
       ZeReturnAudioFrame(audio);
     }
+  };
+  while (!ZeIsVideoFinished(d.get())) {
+    if (CZeVideoFrame* picture = ZePullVideoFrame(100, d.get())) {
+      times.push_back(ZeGetVideoFrameTimestamp(picture));
+      ZeReturnVideoFrame(picture);
+    }
+    // Audio is taken as it comes, so that its queue never holds the
+    // pictures back.
+    takeAudio(0);
   }
+  // The audio thread may still be behind when the pictures end.
+  while (!ZeIsAudioFinished(d.get())) takeAudio(100);
   ASSERT_EQ(static_cast<int>(times.size()), kClipPictures);
   for (size_t i = 1; i < times.size(); ++i)
     EXPECT_EQ(times[i] - times[i - 1], ZeGetVideoFrameDuration(d.get())) << i;
