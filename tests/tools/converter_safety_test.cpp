@@ -338,6 +338,13 @@ TEST(ConverterSafety, KilledRunLeavesTheOldOutputAndOnlyAHiddenFile) {
 // Ctrl-C before a single picture was written: nothing replaces the old
 // output, nothing is left behind, and the exit is the interrupt's. The input
 // is a FIFO that is fed only after the signal.
+// Shell commands that wait (10 s at most) until process $pid is blocked
+// opening a FIFO for reading: by then it has set its signal handlers and
+// looked at its output name, however slowly a busy machine started it.
+const char kUntilOpeningFifo[] =
+    "for i in $(seq 200); do grep -qs wait_for_partner /proc/$pid/task/*/wchan && break; "
+    "sleep 0.05; done; ";
+
 TEST(ConverterSafety, InterruptBeforeAnythingWasWrittenKeepsTheOldOutput) {
   std::string dir = freshFolder();
   std::string in = longSource(dir);
@@ -346,7 +353,7 @@ TEST(ConverterSafety, InterruptBeforeAnythingWasWrittenKeepsTheOldOutput) {
   int status = 0;
   std::string out = ZeRunCommand("cd " + ZeQuote(dir) + " && ( " + ZeConverterProgram() +
                                      " convert in.fifo out.mkv -y --profile mkv-h264-aac --progress none & "
-                                     "pid=$!; sleep 0.5; kill -INT $pid; sleep 0.3; timeout 20 sh -c 'cat " + in +
+                                     "pid=$!; " + kUntilOpeningFifo + "kill -INT $pid; sleep 0.3; timeout 20 sh -c 'cat " + in +
                                      " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
                                  &status);
   EXPECT_NE(out.find("exit=130"), std::string::npos) << out;
@@ -365,7 +372,7 @@ TEST(ConverterSafety, OutputThatAppearedMeanwhileIsNotReplaced) {
   int status = 0;
   std::string out = ZeRunCommand("cd " + ZeQuote(dir) + " && ( " + ZeConverterProgram() +
                                      " convert in.fifo out.mkv --profile mkv-h264-aac --duration 1 --progress none & "
-                                     "pid=$!; sleep 0.5; echo theirs > out.mkv; timeout 20 sh -c 'cat " + in +
+                                     "pid=$!; " + kUntilOpeningFifo + "echo theirs > out.mkv; timeout 20 sh -c 'cat " + in +
                                      " > in.fifo'; wait $pid; echo \"exit=$?\" ) 2>&1",
                                  &status);
   EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
