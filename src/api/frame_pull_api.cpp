@@ -25,6 +25,11 @@ int32_t Finished(IZeDecoderInterface* d, bool (CZeDecoder::*finished)(),
   return (decoder ? (decoder->*finished)() : !(d->*chosen)()) ? 1 : 0;
 }
 
+int32_t HeldUpBy(IZeDecoderInterface* d, ZeStreamKind kind) {
+  CZeDecoder* decoder = d ? Timed(d) : nullptr;
+  return decoder && decoder->IsReadingHeldUpBy(kind) ? 1 : 0;
+}
+
 }  // namespace
 
 CZeVideoFrame* ZePullVideoFrame(int32_t timeoutMs, IZeDecoderInterface* d) {
@@ -50,4 +55,10 @@ int32_t ZeIsAudioFinished(IZeDecoderInterface* d) {
 
 int32_t ZeIsSubtitleFinished(IZeDecoderInterface* d) {
   return Finished(d, &CZeDecoder::IsSubtitleFinished, &IZeDecoderInterface::SubtitleStreamValidate);
+}
+
+int32_t ZeIsReadingHeldUpByVideo(IZeDecoderInterface* d) { return HeldUpBy(d, ZE_STREAM_KIND_VIDEO); }
+int32_t ZeIsReadingHeldUpByAudio(IZeDecoderInterface* d) { return HeldUpBy(d, ZE_STREAM_KIND_AUDIO); }
+int32_t ZeIsReadingHeldUpBySubtitle(IZeDecoderInterface* d) {
+  return HeldUpBy(d, ZE_STREAM_KIND_SUBTITLE);
 }

@@ -2,7 +2,10 @@
 // beside it, the end told apart from a time-out, kinds turned off.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include <duvizeziru/decoder/packet_queue_bounds.h>
 
 #include <duvizeziru/api/decoder_host_api.h>
 #include <duvizeziru/api/frame_api.h>
@@ -95,6 +98,49 @@ TEST(FramePullApi, SubtitlesComeWithTheirDisplayTimes) {
   EXPECT_EQ(starts[1] - starts[0], 17000000);
   EXPECT_EQ(ends[0] - starts[0], 15000000);
   EXPECT_EQ(ends[1] - starts[1], 16000000);
+}
+
+// One second of pictures beside sound in more 2 ms packets than a queue
+// holds. A host on one thread that waits for the next picture, which only
+// the end of the file can answer, learns that the sound holds reading up
+// and takes it meanwhile: all of it comes.
+TEST(FramePullApi, AHostWaitingForPicturesLearnsThatSoundHoldsReadingUp) {
+  const int rate = 8000, packetSamples = 16;
+  const int seconds = ZE_PACKET_QUEUE_MAX_PACKETS * 5 / 4 * packetSamples / rate + 1;
+  std::string path = ZeTestOutputPath("short_pictures_long_sound.mkv");
+  int status = 0;
+  std::string log = ZeRunCommand(
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=64x64:rate=25:duration=1 -f lavfi -i "
+      "sine=sample_rate=8000:samples_per_frame=16:duration=" + std::to_string(seconds) +
+          " -c:v libx264 -c:a pcm_s16le '" + path + "' 2>&1",
+      &status);
+  ASSERT_EQ(status, 0) << log;
+  ZeDecoderHandle d = ZeOpenForTest(path);
+  ASSERT_TRUE(d);
+  ASSERT_EQ(ZeStartDecoder(d.get()), 1);
+  int pictures = 0;
+  int64_t samples = 0;
+  bool heldUp = false;
+  while (!ZeIsVideoFinished(d.get())) {
+    if (CZeVideoFrame* picture = ZePullVideoFrame(20, d.get())) {
+      ++pictures;
+      ZeReturnVideoFrame(picture);
+      continue;
+    }
+    if (!ZeIsReadingHeldUpByAudio(d.get())) continue;
+    heldUp = true;
+    while (CZeAudioFrame* audio = ZePullAudioFrame(0, d.get())) {
+      samples += ZeGetAudioFrameSampleCount(audio);
+      ZeReturnAudioFrame(audio);
+    }
+  }
+  while (CZeAudioFrame* audio = ZePullAudioFrame(ZE_WAIT_FOREVER, d.get())) {
+    samples += ZeGetAudioFrameSampleCount(audio);
+    ZeReturnAudioFrame(audio);
+  }
+  EXPECT_TRUE(heldUp);
+  EXPECT_EQ(pictures, 25);
+  EXPECT_EQ(samples, static_cast<int64_t>(seconds) * rate);
 }
 
 }  // namespace

@@ -50,6 +50,14 @@ ZE_EXPORT CZeSubtitleFrame* ZePullSubtitleFrame(int32_t timeoutMs, IZeDecoderInt
 ZE_EXPORT int32_t ZeIsVideoFinished(IZeDecoderInterface* decoder);
 ZE_EXPORT int32_t ZeIsAudioFinished(IZeDecoderInterface* decoder);
 ZE_EXPORT int32_t ZeIsSubtitleFinished(IZeDecoderInterface* decoder);
+// 1 while reading the file waits for room in the kind's full queue (or
+// drops its packets) and has read nothing of the other kinds since: a host
+// that pulls the kinds on one thread and waits for another kind's next
+// frame gets none until it takes frames of this kind. 0 otherwise and for
+// null.
+ZE_EXPORT int32_t ZeIsReadingHeldUpByVideo(IZeDecoderInterface* decoder);
+ZE_EXPORT int32_t ZeIsReadingHeldUpByAudio(IZeDecoderInterface* decoder);
+ZE_EXPORT int32_t ZeIsReadingHeldUpBySubtitle(IZeDecoderInterface* decoder);
 
 // Numbers of the chosen streams; 0 (the format ZE_SAMPLE_FMT_NONE) without
 // one or for null. Durations and lengths in 100 ns units.
