@@ -461,7 +461,7 @@ LoopResult Conversion::run() {
   // frames of that kind would never come and the job would report a
   // damaged input instead of the real cause.
   if (!m_decoder.StartDecoder()) {
-    m_result.error = "cannot start decoding: the system refused a new thread";
+    m_result.error = "decoding could not start: the system refused a new thread";
     return m_result;
   }
   int64_t start = m_options.startSeconds > 0 ? toUnits(m_options.startSeconds) : 0;

@@ -482,7 +482,7 @@ TEST(ConverterSafety, RefusedThreadsEndTheRunWithTheReason) {
     std::string out = ZeRunCommand(
         unprivileged(limited + " " + args) + " 2>&1", &status);
     EXPECT_EQ(status, 1) << args << "\n" << out;
-    EXPECT_NE(out.find("cannot start decoding: the system refused a new thread"), std::string::npos)
+    EXPECT_NE(out.find("the system refused a new thread"), std::string::npos)
         << args << "\n" << out;
   }
   struct stat st;
