@@ -26,6 +26,8 @@ ZeProfileChoices ZeProfileChoicesOf(const ZeConversionOptions& o) {
   choices.videoBitrate = o.videoBitrate;
   choices.audioBitrate = o.audioBitrate;
   choices.quality = o.quality;
+  choices.channels = o.channels;
+  choices.sampleRate = o.sampleRate;
   return choices;
 }
 

@@ -10,7 +10,7 @@ class CZeMuxerContext;
 // structSize tells); null gives the defaults.
 ZeConversionOptions ZeReadConversionOptions(const ZeConversionOptions* given);
 
-// Size, frame rate, bitrates and quality.
+// Size, frame rate, bitrates, quality, channels and sample rate.
 ZeProfileChoices ZeProfileChoicesOf(const ZeConversionOptions& options);
 
 // The muxer context behind a profile handle; null when it is none.

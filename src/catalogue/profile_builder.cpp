@@ -14,6 +14,8 @@
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "catalogue/audio_choices.h"
+
 const char* const kZeSourceFrameRateName = "source";
 
 namespace {
@@ -426,8 +428,9 @@ bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileChoices& cho
         !chooseBitrate(*audio, choices.audioBitrate, "--audio-bitrate", error))
       return false;
     if (choices.quality >= 0 && !video) chooseBitrateByQuality(*audio, choices.quality);
-  } else if (choices.audioBitrate > 0) {
-    error = "this profile writes no audio: --audio-bitrate does not apply";
+    if (!ZeChooseAudioLayout(*audio, choices, error)) return false;
+  } else if (choices.audioBitrate > 0 || choices.channels != 0 || choices.sampleRate != 0) {
+    error = "this profile writes no audio: --audio-bitrate, --channels and --sample-rate do not apply";
     return false;
   }
   return true;

@@ -218,10 +218,23 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
   c->pix_fmt = encoderPixelFormat(s.legacyCodecId, c->height);
 }
 
+// AAC's standard 5.0 and 5.1 configurations place the surrounds at the
+// back; side surrounds would be written as a custom layout that decoders
+// cannot place. The channels keep their positions, only their names change.
+void nameSurroundsBack(AVChannelLayout* layout) {
+  const uint64_t side = AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT, back = AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+  if (layout->order != AV_CHANNEL_ORDER_NATIVE || (layout->u.mask & (side | back)) != side) return;
+  if (layout->nb_channels != 5 && layout->nb_channels != 6) return;
+  uint64_t mask = (layout->u.mask & ~side) | back;
+  av_channel_layout_uninit(layout);
+  av_channel_layout_from_mask(layout, mask);
+}
+
 void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {
   c->sample_rate = s.sampleRate;
   c->sample_fmt = ZeToAVSampleFormat(s.sampleFormat);
   ZeChannelLayoutFor(s.channels, &c->ch_layout);
+  if (s.legacyCodecId == 0x15002) nameSurroundsBack(&c->ch_layout);
   if (s.sampleRate > 0) c->time_base = AVRational{1, s.sampleRate};
   if (s.legacyCodecId == 0x15005) c->flags |= AV_CODEC_FLAG_QSCALE;
   if (s.legacyCodecId == 0x15002 && c->profile == FF_PROFILE_UNKNOWN) c->profile = FF_PROFILE_AAC_LOW;

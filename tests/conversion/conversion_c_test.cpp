@@ -244,6 +244,17 @@ TEST(ConversionC, StopFromAnotherThreadThreaded) {
   EXPECT_EQ(ZeJobVideoFrames(out), result.pictures);
 }
 
+// Converts a two-second clip into out with the default options as set(...)
+// changes them; the status, and the result in result.
+template <class Set>
+int32_t convertClip(const std::string& out, ZeConversionResult& result, Set set) {
+  ZeConversionOptions options;
+  ZeInitConversionOptions(&options);
+  set(options);
+  ZeInitConversionResult(&result);
+  return ZeConvert(ZeJobClip(2).c_str(), out.c_str(), &options, nullptr, nullptr, &result);
+}
+
 // Constant quality reaches the encoder from the appended option fields; x264
 // records its rate control in the stream.
 TEST(ConversionC, ConstantQualityFromTheOptions) {
@@ -254,19 +265,45 @@ TEST(ConversionC, ConstantQualityFromTheOptions) {
                         {99, ZE_QUALITY_MODE_BITRATE, -1, ZE_CONVERSION_REFUSED, nullptr}};
   for (const Case& c : cases) {
     std::string out = ZeJobFolder("c_crf") + "/out.mp4";
-    ZeConversionOptions options;
-    ZeInitConversionOptions(&options);
-    options.crf = c.crf;
-    options.qualityMode = c.mode;
-    options.quality = c.quality;
     ZeConversionResult result;
-    ZeInitConversionResult(&result);
-    ASSERT_EQ(ZeConvert(ZeJobClip(2).c_str(), out.c_str(), &options, nullptr, nullptr, &result), c.status)
+    ASSERT_EQ(convertClip(out, result, [&c](ZeConversionOptions& o) {
+                o.crf = c.crf;
+                o.qualityMode = c.mode;
+                o.quality = c.quality;
+              }), c.status)
         << result.message;
     if (c.written) {
       EXPECT_NE(ZeReadFile(out).find(c.written), std::string::npos) << c.crf;
     } else {
       EXPECT_NE(std::string(result.message).find("0 (best) to 51"), std::string::npos) << result.message;
     }
+  }
+}
+
+// The channel count and sample rate reach the profile from the appended
+// option fields; a rate the profile does not offer is refused.
+TEST(ConversionC, ChannelsAndSampleRateFromTheOptions) {
+  struct Case { int32_t channels, sampleRate, status, writtenChannels, writtenRate; };
+  const Case cases[] = {{1, 32000, ZE_CONVERSION_OK, 1, 32000},
+                        {0, 0, ZE_CONVERSION_OK, 2, 48000},
+                        {2, 22050, ZE_CONVERSION_REFUSED, 0, 0}};
+  for (const Case& c : cases) {
+    std::string out = ZeJobFolder("c_layout") + "/out.m4a";
+    ZeConversionResult result;
+    ASSERT_EQ(convertClip(out, result, [&c](ZeConversionOptions& o) {
+                o.channels = c.channels;
+                o.sampleRate = c.sampleRate;
+              }), c.status)
+        << result.message;
+    if (c.status != ZE_CONVERSION_OK) {
+      EXPECT_NE(std::string(result.message).find("--sample-rate 22050 is not offered"), std::string::npos)
+          << result.message;
+      continue;
+    }
+    json probe = ZeProbe(out);
+    const json* audio = ZeStreamOf(probe, "audio");
+    ASSERT_TRUE(audio) << c.channels;
+    EXPECT_EQ((*audio)["channels"], c.writtenChannels);
+    EXPECT_EQ(ZeProbeNumber(*audio, "sample_rate"), c.writtenRate);
   }
 }

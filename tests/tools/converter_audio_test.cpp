@@ -1,6 +1,7 @@
 // The converter's sound: which audio stream it takes, a stream that gives
-// nothing, the stereo down-mix of loud 5.1, and paths far longer than other
-// platforms allow.
+// nothing, the stereo down-mix of loud 5.1, 5.1 kept in its channel order,
+// the channel and rate choices, and paths far longer than other platforms
+// allow.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -29,6 +30,16 @@ bool exists(const std::string& path) {
 std::vector<int16_t> monoSamples(const std::string& path) {
   std::string raw = ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(path) +
                                  " -map 0:a:0 -ac 1 -ar 8000 -f s16le -");
+  std::vector<int16_t> samples(raw.size() / 2);
+  memcpy(samples.data(), raw.data(), samples.size() * 2);
+  return samples;
+}
+
+// One channel of the output, named as FFmpeg names it ("FL", "LFE", "BL"),
+// alone at 8 kHz; empty when the output has no such channel.
+std::vector<int16_t> channelSamples(const std::string& path, const std::string& channel) {
+  std::string raw = ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(path) + " -map 0:a:0 -af 'pan=mono|c0=" +
+                                 channel + "' -ar 8000 -f s16le - 2>/dev/null");
   std::vector<int16_t> samples(raw.size() / 2);
   memcpy(samples.data(), raw.data(), samples.size() * 2);
   return samples;
@@ -140,6 +151,92 @@ TEST(ConverterAudio, LoudSurroundToStereoNeverClips) {
   }
   EXPECT_EQ(clipped, 0);
   EXPECT_GT(peak, 0.8 * 32768) << "the mix keeps the level of its inputs";
+}
+
+// Two seconds of 5.1 at 48 kHz whose six channels each carry their own tone,
+// in FFmpeg's order for the layout: front left 400 Hz, front right 600,
+// centre 800, LFE 60 (below the low-pass AC-3 applies to it), the left
+// surround 1000 and the right 1200.
+std::string distinctTones51(const std::string& name, const std::string& layout, const std::string& codec) {
+  return ZeMakeFixture(name, "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*400*t)|0.5*sin(2*PI*600*t)|0.5*sin(2*PI*800*t)|"
+                             "0.5*sin(2*PI*60*t)|0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1200*t):s=48000:d=2:c=" +
+                             layout + "' " + codec);
+}
+
+// 5.1 asked for stays six channels, each carrying its source channel's tone
+// in the output's own layout (AAC names its surrounds back, AC-3 and FLAC
+// side), whichever layout and decoder the source had.
+TEST(ConverterAudio, SurroundKeepsEachChannelInItsPlace) {
+  const std::string side = distinctTones51("tones51_side.wav", "5.1(side)", "-c:a pcm_s16le");
+  const std::string back = distinctTones51("tones51_back.flac", "5.1", "-c:a flac");
+  const std::string ac3 = distinctTones51("tones51.ac3", "5.1(side)", "-c:a ac3 -b:a 448k");
+  const char* const sideNames[] = {"FL", "FR", "FC", "LFE", "SL", "SR"};
+  const char* const backNames[] = {"FL", "FR", "FC", "LFE", "BL", "BR"};
+  const double tones[] = {400, 600, 800, 60, 1000, 1200};
+  const struct {
+    const std::string& source;
+    const char* output;
+    const char* layout;
+    const char* const* names;
+    const char* bitrate;
+  } cases[] = {
+      {side, "side51.ac3", "5.1(side)", sideNames, "--audio-bitrate 448000"},
+      {ac3, "ac3_51.ac3", "5.1(side)", sideNames, "--audio-bitrate 448000"},
+      {back, "back51.m4a", "5.1", backNames, "--audio-bitrate 320000"},
+      {side, "side51.m4a", "5.1", backNames, "--audio-bitrate 320000"},
+      {back, "back51_out.flac", "5.1(side)", sideNames, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = ZeTestOutputPath(c.output);
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(c.source) + " " + ZeQuote(out) +
+                                " --channels 6 " + c.bitrate + " -y --progress none");
+    ASSERT_EQ(r.status, 0) << c.output << "\n" << r.output;
+    nlohmann::json probe = ZeProbe(out);
+    const nlohmann::json* a = ZeStreamOf(probe, "audio");
+    ASSERT_TRUE(a) << c.output;
+    EXPECT_EQ((*a)["channels"], 6) << c.output;
+    EXPECT_EQ((*a)["channel_layout"], c.layout) << c.output;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(toneFrequency(channelSamples(out, c.names[i])), tones[i], 8) << c.output << " " << c.names[i];
+  }
+}
+
+// --channels and --sample-rate take entries of the profile's lists; any
+// other value is a usage error naming the ones offered.
+TEST(ConverterAudio, ChannelAndRateChoicesComeFromTheProfile) {
+  const std::string source = distinctTones51("choices51.wav", "5.1(side)", "-c:a pcm_s16le");
+  const struct {
+    const char* output;
+    const char* options;
+    int status;
+    int channels, rate;   // of the output, when written
+    const char* message;  // of the refusal
+  } cases[] = {
+      {"stereo.ac3", "--channels 2", 0, 2, 48000, ""},
+      {"stereo.m4a", "--channels 2 --sample-rate 32000", 0, 2, 32000, ""},
+      {"mono.mp3", "--channels 1 --sample-rate 22050", 0, 1, 22050, ""},
+      {"rate.m4a", "--sample-rate 22050", 2, 0, 0,
+       "--sample-rate 22050 is not offered by this profile; allowed: 48000, 44100, 32000"},
+      {"six.mp3", "--channels 6", 2, 0, 0, "--channels 6 is not offered by this profile; allowed: 2, 1"},
+      {"zero.m4a", "--channels 0", 2, 0, 0, "--channels is a count of 1 to 8, not '0'"},
+      {"word.m4a", "--sample-rate fast", 2, 0, 0, "--sample-rate"},
+  };
+  for (const auto& c : cases) {
+    std::string out = ZeTestOutputPath(c.output);
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " " + c.options +
+                                " -y --progress none");
+    ASSERT_EQ(r.status, c.status) << c.output << "\n" << r.output;
+    if (c.status != 0) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+      EXPECT_FALSE(exists(out)) << c.output;
+      continue;
+    }
+    nlohmann::json probe = ZeProbe(out);
+    const nlohmann::json* a = ZeStreamOf(probe, "audio");
+    ASSERT_TRUE(a) << c.output;
+    EXPECT_EQ((*a)["channels"], c.channels) << c.output;
+    EXPECT_EQ(ZeProbeNumber(*a, "sample_rate"), c.rate) << c.output;
+  }
 }
 
 // Source and output paths of about 1000 bytes convert like any others.

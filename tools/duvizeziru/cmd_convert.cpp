@@ -19,7 +19,7 @@ namespace {
 const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", "--bitrate",
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
-                                       "--crf", "--quality-mode"};
+                                       "--crf", "--quality-mode", "--channels", "--sample-rate"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite"};
 
@@ -32,6 +32,27 @@ bool parseQuality(const std::string& text, int& quality) {
     }
   }
   return false;
+}
+
+// --channels N and --sample-rate R: which values are offered depends on the
+// profile, which the job checks.
+bool readAudioLayout(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
+  long long channels = 0, rate = 0;
+  if (!o.getInt("--channels", channels) || !o.getInt("--sample-rate", rate)) {
+    error = o.error();
+    return false;
+  }
+  if (o.has("--channels") && (channels < 1 || channels > 8)) {
+    error = "--channels is a count of 1 to 8, not '" + o.get("--channels") + "'";
+    return false;
+  }
+  if (o.has("--sample-rate") && (rate < 1 || rate > INT_MAX)) {
+    error = "--sample-rate is a rate in Hz, such as 48000, not '" + o.get("--sample-rate") + "'";
+    return false;
+  }
+  choices.channels = static_cast<int>(channels);
+  choices.sampleRate = static_cast<int>(rate);
+  return true;
 }
 
 bool readChoices(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
@@ -49,6 +70,7 @@ bool readChoices(CliOptions& o, ZeProfileChoices& choices, std::string& error) {
     return false;
   }
   choices.frameRate = o.get("--frame-rate");
+  if (!readAudioLayout(o, choices, error)) return false;
   if (o.has("--quality") && !parseQuality(o.get("--quality"), choices.quality)) {
     error = "--quality is one of highest, high, normal, low, lowest";
     return false;

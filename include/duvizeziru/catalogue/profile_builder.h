@@ -42,6 +42,8 @@ struct ZeProfileChoices {
   long long audioBitrate = 0;  // --audio-bitrate
   int quality = -1;            // --quality as a ZeCodecQuality, -1 when not given
   std::string frameRate;       // --frame-rate: an entry's name or frames per second
+  int channels = 0;            // --channels: an entry of the audio encoder's list; 0 when not given
+  int sampleRate = 0;          // --sample-rate: likewise
 };
 
 // Applies the user's choices to the chosen encoders. False with error naming

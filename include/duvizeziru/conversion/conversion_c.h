@@ -60,6 +60,8 @@ typedef struct ZeConversionOptions {
   int32_t overwrite;         /* ZE_OVERWRITE_* */
   int32_t crf;               /* constant quality on the video codec's scale (H.264 0..51, VP8 4..63); -1 = none */
   int32_t qualityMode;       /* ZE_QUALITY_MODE_*; any other value is ZE_QUALITY_MODE_BITRATE */
+  int32_t channels;          /* audio channels, one the profile offers (1, 2, 6 = 5.1); 0 = the profile's */
+  int32_t sampleRate;        /* audio sample rate in Hz, one the profile offers; 0 = the profile's */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024
