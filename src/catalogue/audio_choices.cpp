@@ -4,6 +4,11 @@
 
 namespace {
 
+bool isLossless(ZeCodecID codec) {
+  return codec == ZE_CODEC_FLAC || codec == ZE_CODEC_ALAC || codec == ZE_CODEC_PCM_S16LE ||
+         codec == ZE_CODEC_PCM_S16BE;
+}
+
 // The index of value among count entries read by entryAt; -1 when absent.
 template <class EntryAt>
 int indexOfValue(int count, int value, EntryAt entryAt) {
@@ -45,4 +50,16 @@ bool ZeChooseAudioLayout(CZeEncodecContext& audio, const ZeProfileChoices& choic
   return choices.sampleRate == 0 ||
          chooseListed("--sample-rate", choices.sampleRate, audio.getSupportSamplerateCount(), rateAt,
                       [&audio](int i) { audio.setUsedSamplerate(i); }, error);
+}
+
+void ZeFollowSourceSound(CZeEncodecContext& audio, const ZeSourceFacts& source) {
+  if (!source.hasAudio || !isLossless(audio.getCodecID())) return;
+  int rate = indexOfValue(audio.getSupportSamplerateCount(), source.sampleRate,
+                          [&audio](int i) { return audio.getSupportSamplerate(i); });
+  if (rate >= 0) audio.setUsedSamplerate(rate);
+  // Integer sources deeper than 16 bits decode to 32-bit samples; float
+  // sources come from lossy codecs and stay at the profile's depth.
+  ZeSampleFormat depth = source.sampleFormat == ZE_SAMPLE_FMT_S32 ? ZE_SAMPLE_FMT_S32 : ZE_SAMPLE_FMT_S16;
+  for (int i = 0; i < audio.getSupportSampleFormatCount(); ++i)
+    if (audio.getSupportSampleFormat(i) == depth) audio.setUsedSampleFormat(i);
 }

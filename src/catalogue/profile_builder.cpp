@@ -451,6 +451,8 @@ void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source) {
 
 bool ZeFitProfile(CZeMuxerContext& profile, const ZeSourceFacts& source, const ZeProfileChoices& choices,
                   std::string& error) {
+  CZeEncodecContext* audio = profile.getUsedAudioCodec();
+  if (audio) ZeFollowSourceSound(*audio, source);
   if (!ZeApplyProfileChoices(profile, choices, error)) return false;
   ZeFollowSource(profile, source);
   return true;

@@ -75,6 +75,7 @@ ZeSourceFacts ZeReadSourceFacts(CZeDecoder& d) {
   if (f.hasAudio) {
     f.sampleRate = d.GetAudioSampleRate();
     f.channels = d.GetAudioSampleChannel();
+    f.sampleFormat = d.GetAudioSampleFormat();
   }
   return f;
 }

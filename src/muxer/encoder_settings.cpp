@@ -57,7 +57,7 @@ void applyVideoRate(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary*
 }
 
 void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
-  c->codec_id = ZeToAVCodecID(s.legacyCodecId);
+  c->codec_id = ZeEncoderCodecID(s);
   ZeMuxStreamKind kind = ZeMuxStreamKindOf(s.codecId);
   c->codec_type = kind == ZE_MUX_STREAM_VIDEO   ? AVMEDIA_TYPE_VIDEO
                   : kind == ZE_MUX_STREAM_AUDIO ? AVMEDIA_TYPE_AUDIO
@@ -237,10 +237,20 @@ void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {
   if (s.legacyCodecId == 0x15002) nameSurroundsBack(&c->ch_layout);
   if (s.sampleRate > 0) c->time_base = AVRational{1, s.sampleRate};
   if (s.legacyCodecId == 0x15005) c->flags |= AV_CODEC_FLAG_QSCALE;
+  // 32-bit samples carry a 24-bit source: FLAC stores that depth.
+  if (s.legacyCodecId == 0x1500e && s.sampleFormat == ZE_SAMPLE_FMT_S32) c->bits_per_raw_sample = 24;
   if (s.legacyCodecId == 0x15002 && c->profile == FF_PROFILE_UNKNOWN) c->profile = FF_PROFILE_AAC_LOW;
 }
 
 }  // namespace
+
+AVCodecID ZeEncoderCodecID(const ZeEncoderSettings& settings) {
+  AVCodecID id = ZeToAVCodecID(settings.legacyCodecId);
+  if (settings.sampleFormat != ZE_SAMPLE_FMT_S32) return id;
+  if (id == AV_CODEC_ID_PCM_S16LE) return AV_CODEC_ID_PCM_S24LE;
+  if (id == AV_CODEC_ID_PCM_S16BE) return AV_CODEC_ID_PCM_S24BE;
+  return id;
+}
 
 ZeMuxStreamKind ZeMuxStreamKindOf(int codecId) {
   if (codecId < 4096) return ZE_MUX_STREAM_VIDEO;

@@ -35,6 +35,11 @@ struct ZeEncoderSettings {
 
 ZeMuxStreamKind ZeMuxStreamKindOf(int codecId);
 
+// The FFmpeg encoder a stream is made with: the codec's own, except 16-bit
+// PCM given 32-bit samples, which is written as 24-bit PCM of the same
+// byte order (the depth a deeper source keeps).
+AVCodecID ZeEncoderCodecID(const ZeEncoderSettings& settings);
+
 // What the container asks of every encoder and of MPEG program streams.
 struct ZeContainerTraits {
   bool globalHeader = false;  // the format stores codec headers globally

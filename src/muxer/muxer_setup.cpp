@@ -196,7 +196,7 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
     // Allocated for its encoder, so that the encoder's own defaults apply
     // (x264's reference count, trellis and closed GOPs, for example); a
     // codec without an encoder is reported when it is opened.
-    const AVCodec* codec = avcodec_find_encoder(ZeToAVCodecID(settings.legacyCodecId));
+    const AVCodec* codec = avcodec_find_encoder(ZeEncoderCodecID(settings));
     owned->encoder.reset(avcodec_alloc_context3(codec));
     AVStream* created = owned->encoder ? avformat_new_stream(m_formatContext.get(), nullptr)
                                        : nullptr;

@@ -1,12 +1,13 @@
 // The converter's sound: which audio stream it takes, a stream that gives
 // nothing, the stereo down-mix of loud 5.1, 5.1 kept in its channel order,
-// the channel and rate choices, and paths far longer than other platforms
-// allow.
+// the channel and rate choices, lossless outputs that keep the source's
+// rate and depth, and paths far longer than other platforms allow.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +237,48 @@ TEST(ConverterAudio, ChannelAndRateChoicesComeFromTheProfile) {
     ASSERT_TRUE(a) << c.output;
     EXPECT_EQ((*a)["channels"], c.channels) << c.output;
     EXPECT_EQ(ZeProbeNumber(*a, "sample_rate"), c.rate) << c.output;
+  }
+}
+
+// The source's samples as 32-bit integers, decoded by the ffmpeg CLI.
+std::string samples32(const std::string& path) {
+  return ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(path) + " -map 0:a:0 -f s32le -");
+}
+
+// FLAC and WAV keep a source rate their list offers and a depth up to 24
+// bits, sample for sample; a rate the list lacks becomes the profile's own.
+TEST(ConverterAudio, LosslessOutputsKeepTheSourcesRateAndDepth) {
+  const std::string tone = "-f lavfi -i 'aevalsrc=0.6*sin(2*PI*440*t)|0.4*sin(2*PI*550*t):d=2:s=";
+  const struct {
+    std::string source;
+    const char* output;
+    const char* codec;
+    int rate, bits;
+    bool same;  // every sample as in the source
+  } cases[] = {
+      {ZeMakeFixture("deep48.flac", tone + "48000' -c:a flac -sample_fmt s32"), "kept48.flac", "flac", 48000, 24, true},
+      {ZeMakeFixture("deep96.wav", tone + "96000' -c:a pcm_s24le"), "kept96.flac", "flac", 96000, 24, true},
+      {ZeMakeFixture("deep44.wav", tone + "44100' -c:a pcm_s24le"), "kept44.wav", "pcm_s24le", 44100, 24, true},
+      {ZeMakeFixture("plain32.wav", tone + "32000' -c:a pcm_s16le"), "kept32.wav", "pcm_s16le", 32000, 16, true},
+      {ZeMakeFixture("plain32_f.wav", tone + "32000' -c:a pcm_s16le"), "listed44.flac", "flac", 44100, 16, false},
+  };
+  for (const auto& c : cases) {
+    std::string out = ZeTestOutputPath(c.output);
+    ZeCliRun r = ZeRunConverter("convert " + ZeQuote(c.source) + " " + ZeQuote(out) + " -y --progress none");
+    ASSERT_EQ(r.status, 0) << c.output << "\n" << r.output;
+    nlohmann::json probe = ZeProbe(out);
+    const nlohmann::json* a = ZeStreamOf(probe, "audio");
+    ASSERT_TRUE(a) << c.output;
+    EXPECT_EQ((*a)["codec_name"], c.codec) << c.output;
+    EXPECT_EQ(ZeProbeNumber(*a, "sample_rate"), c.rate) << c.output;
+    // FLAC states its depth as the raw sample's, PCM as the coded sample's.
+    double bits = ZeProbeNumber(*a, "bits_per_raw_sample");
+    if (std::isnan(bits) || bits == 0) bits = ZeProbeNumber(*a, "bits_per_sample");
+    EXPECT_EQ(bits, c.bits) << c.output;
+    if (!c.same) continue;
+    std::string expected = samples32(c.source), written = samples32(out);
+    EXPECT_EQ(written.size(), expected.size()) << c.output;
+    EXPECT_TRUE(written == expected) << c.output << ": the samples changed";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <duvizeziru/catalogue/catalogue.h>
 #include <duvizeziru/core/export.h>
+#include <duvizeziru/core/sample_format.h>
 #include <duvizeziru/profiles/codec_id.h>
 #include <duvizeziru/profiles/muxer_id.h>
 
@@ -32,6 +33,7 @@ struct ZeSourceFacts {
   bool hasAudio = false;
   int sampleRate = 0;
   int channels = 0;
+  ZeSampleFormat sampleFormat = ZE_SAMPLE_FMT_NONE;  // what its decoder delivers
 };
 
 // What the user chose; every field left as it is keeps the profile's own
@@ -55,7 +57,9 @@ ZE_EXPORT bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileCh
 // rate, and a disc's picture shape.
 ZE_EXPORT void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source);
 
-// ZeApplyProfileChoices, then ZeFollowSource.
+// Lossless sound keeps the source's rate and depth where the profile offers
+// them, then ZeApplyProfileChoices (the user's choices win), then
+// ZeFollowSource.
 ZE_EXPORT bool ZeFitProfile(CZeMuxerContext& profile, const ZeSourceFacts& source,
                             const ZeProfileChoices& choices, std::string& error);
 
