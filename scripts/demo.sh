@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the converter and converts the bundled
-# sample (MPEG-2 video, 5.1 AC-3, a subtitle track) to MP4 and to DPG.
+# Installs what is needed, builds the converter and the desktop converter,
+# and converts the bundled sample (MPEG-2 video, 5.1 AC-3, a subtitle track)
+# to MP4 and to DPG.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target duvizeziru_cli
+# The desktop converter too, when Qt 6 is there (install-deps.sh installs it).
+if cmake --build build --target help | grep -q duvizeziru_gui; then
+  cmake --build build -j "$(nproc)" --target duvizeziru_gui
+  QT_QPA_PLATFORM=offscreen ./build/bin/duvizeziru-gui --version
+fi
 
 bin=./build/bin/duvizeziru
 sample=tests/data/demo-sample.mkv

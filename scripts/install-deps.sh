@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev
   python3-dev pybind11-dev python3-numpy python3-pytest
   ffmpeg hyperfine
+  qt6-base-dev xvfb xauth
 )
 # a52dec comes with liba52-0.7.4-dev, dcadec with libdca-utils.
 optional=(handbrake-cli mpeg2dec libdca-utils)

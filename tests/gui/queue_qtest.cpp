@@ -1,0 +1,160 @@
+// The queue window end to end: adding files, converting, cancelling and
+// pausing, on real files made by the ffmpeg CLI.
+#include <QFileInfo>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include <duvizeziru/core/lifecycle.h>
+
+#include "conversion_runner.h"
+#include "gui_fixtures.h"
+#include "main_window.h"
+#include "profile_catalogue.h"
+#include "queue_model.h"
+#include "settings_panel.h"
+
+class QueueTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void initTestCase();
+  void init();
+  void cleanup();
+  void addingTwoClipsAndABadFileGivesThreeRows();
+  void convertingBothReachesFullProgressAndWritesReadableOutputs();
+  void cancellingMidRunKeepsAPlayablePartialFile();
+  void pauseAfterCurrentStartsNoFurtherFile();
+
+private:
+  QVector<quint64> addAndRead(const QStringList& paths) { return m_window->addAndRead(paths); }
+  RowState stateOf(quint64 id) const { return win()->model()->itemById(id)->state; }
+  QString outputOf(quint64 id) const { return win()->model()->itemById(id)->outputPath; }
+
+  GuiTestFolder m_folder;
+  QString m_short, m_shortMkv, m_bad, m_long;
+  std::unique_ptr<ProfileCatalogue> m_catalogue;
+  MainWindow* win() const { return m_window->operator->(); }
+
+  std::unique_ptr<TestWindow> m_window;
+  int m_run = 0;
+};
+
+void QueueTest::initTestCase() {
+  ZeInitialiduVizezIru();
+  m_short = m_folder.makeFixture("short.mp4", TestClipArguments(1.0));
+  m_shortMkv = m_folder.makeFixture("short.mkv", TestClipArguments(1.6));
+  m_bad = m_folder.makeTextFile("damaged.mp4");
+  m_long = m_folder.makeFixture("long.mkv", TestClipArguments(60, "320x240", 25));
+  m_catalogue = std::make_unique<ProfileCatalogue>();
+  QVERIFY2(m_catalogue->ok(), qPrintable(m_catalogue->error()));
+}
+
+// Every test gets a fresh window, its own settings file and output folder.
+void QueueTest::init() {
+  ++m_run;
+  m_window = std::make_unique<TestWindow>(*m_catalogue, m_folder.path(QString("settings-%1.ini").arg(m_run)));
+  const QString out = m_folder.path(QString("out-%1").arg(m_run));
+  QVERIFY(QDir().mkpath(out));
+  OutputSettings settings = win()->settingsPanel()->settings();
+  settings.profileName = "mp4-h264-aac";
+  settings.outputFolder = out;
+  settings.existing = ExistingOutput::Overwrite;
+  win()->settingsPanel()->setSettings(settings);
+}
+
+void QueueTest::cleanup() { m_window.reset(); }
+
+void QueueTest::addingTwoClipsAndABadFileGivesThreeRows() {
+  const QVector<quint64> ids = addAndRead({m_short, m_bad, m_shortMkv});
+  QCOMPARE(win()->model()->rowCount(), 3);
+  const struct {
+    int row;
+    QString path;
+  } clips[] = {{0, m_short}, {2, m_shortMkv}};
+  for (const auto& clip : clips) {
+    const QueueItem* item = win()->model()->item(clip.row);
+    QCOMPARE(item->state, RowState::Waiting);
+    QVERIFY(item->error.isEmpty());
+    QVERIFY2(qAbs(item->lengthSeconds - ProbeWithFfprobe(clip.path).duration) < 0.15,
+             qPrintable(QString("%1: %2 s").arg(clip.path).arg(item->lengthSeconds)));
+    QCOMPARE(item->videoTracks.size(), 1);
+    QCOMPARE(item->audioTracks.size(), 1);
+    QVERIFY(!item->thumbnail.isNull());
+  }
+  const QueueItem* bad = win()->model()->item(1);
+  QCOMPARE(bad->state, RowState::Unreadable);
+  // One sentence naming the file, shown in the row itself.
+  QVERIFY2(bad->error.contains("damaged.mp4") && !bad->error.contains('\n'), qPrintable(bad->error));
+  const QModelIndex progress = win()->model()->index(1, QueueModel::ProgressColumn);
+  QCOMPARE(progress.data().toString(), bad->error);
+  QCOMPARE(win()->model()->index(0, QueueModel::LengthColumn).data().toString(), QString("0:01"));
+}
+
+void QueueTest::convertingBothReachesFullProgressAndWritesReadableOutputs() {
+  const QVector<quint64> ids = addAndRead({m_short, m_bad, m_shortMkv});
+  QMap<quint64, double> highest;  // the furthest progress each row showed while converting
+  connect(win()->model(), &QueueModel::dataChanged, this, [&](const QModelIndex& from) {
+    const QueueItem* item = win()->model()->item(from.row());
+    if (item->state == RowState::Converting) highest[item->id] = qMax(highest[item->id], item->fraction);
+  });
+  QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
+  win()->action("start")->trigger();
+  QVERIFY(finished.wait(120000));
+  QCOMPARE(finished.first().value(0).toInt(), 2);  // done
+  QCOMPARE(finished.first().value(1).toInt(), 0);  // failed
+  for (int i : {0, 2}) {
+    const quint64 id = ids[i];
+    QCOMPARE(stateOf(id), RowState::Done);
+    QVERIFY2(highest.value(id) > 0.99, qPrintable(QString::number(highest.value(id))));
+    const ProbedFile out = ProbeWithFfprobe(outputOf(id));
+    const double length = win()->model()->itemById(id)->lengthSeconds;
+    QVERIFY2(qAbs(out.duration - length) < 0.2, qPrintable(QString("%1 s of %2").arg(out.duration).arg(length)));
+    QCOMPARE(out.videoStreams, 1);
+    QCOMPARE(out.audioStreams, 1);
+    QVERIFY(DecodesCleanly(outputOf(id)));
+  }
+  // short.mp4 and short.mkv both become MP4 files, under two names.
+  QCOMPARE(QFileInfo(outputOf(ids[0])).suffix(), QString("mp4"));
+  QVERIFY(outputOf(ids[0]) != outputOf(ids[2]));
+  QCOMPARE(stateOf(ids[1]), RowState::Unreadable);
+}
+
+void QueueTest::cancellingMidRunKeepsAPlayablePartialFile() {
+  const quint64 id = addAndRead({m_long}).front();
+  win()->action("start")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(win()->model()->itemById(id)->fraction > 0.05, 60000);
+  win()->queueView()->selectRow(0);
+  win()->action("cancel")->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(stateOf(id), RowState::Cancelled, 60000);
+  const ProbedFile partial = ProbeWithFfprobe(outputOf(id));
+  QVERIFY2(partial.duration > 0.5 && partial.duration < 55, qPrintable(QString::number(partial.duration)));
+  QCOMPARE(partial.videoStreams, 1);
+  QVERIFY(DecodesCleanly(outputOf(id)));
+  QVERIFY(!win()->runner()->isBusy());
+}
+
+void QueueTest::pauseAfterCurrentStartsNoFurtherFile() {
+  win()->runner()->setParallel(1);
+  const QVector<quint64> ids = addAndRead({m_long, m_short, m_shortMkv});
+  win()->action("start")->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(stateOf(ids[0]), RowState::Converting, 30000);
+  win()->action("pause")->trigger();
+  QVERIFY(!win()->action("pause")->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!win()->runner()->isBusy(), 120000);
+  QCOMPARE(stateOf(ids[0]), RowState::Done);
+  for (int i : {1, 2}) {
+    QCOMPARE(stateOf(ids[i]), RowState::Waiting);
+    QVERIFY(!QFileInfo::exists(outputOf(ids[i])));
+  }
+  // Starting again converts the rest.
+  QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
+  win()->action("start")->trigger();
+  QVERIFY(finished.wait(120000));
+  for (quint64 id : ids) QCOMPARE(stateOf(id), RowState::Done);
+}
+
+QTEST_MAIN(QueueTest)
+#include "queue_qtest.moc"

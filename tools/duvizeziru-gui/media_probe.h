@@ -1,0 +1,20 @@
+// What the queue shows of an input before converting it: its length, its
+// streams and a thumbnail, read through the library.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+#include "queue_item.h"
+
+struct ProbeResult {
+  bool ok = false;
+  QString error;  // one sentence when not ok
+  double lengthSeconds = 0;
+  QVector<TrackInfo> videoTracks, audioTracks, subtitleTracks;
+  QImage thumbnail;
+};
+
+// Reads path; safe on any thread. thumbnailBox bounds the thumbnail.
+ProbeResult ProbeMedia(const QString& path, const QSize& thumbnailBox);
