@@ -5,10 +5,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "picture_source.h"
@@ -87,6 +85,8 @@ FilePanel::FilePanel(QueueModel* model, QWidget* parent) : QWidget(parent), m_mo
   showRow(0);
 }
 
+FilePanel::~FilePanel() { m_decoding.waitForDone(); }
+
 void FilePanel::showRow(quint64 id) {
   m_id = id;
   const QueueItem* item = m_model->itemById(id);
@@ -133,14 +133,13 @@ void FilePanel::requestPreview() {
   const double seconds = previewSeconds();
   const QString path = item->inputPath;
   const QSize box = previewBox();
-  QPointer<FilePanel> self(this);
-  QThreadPool::globalInstance()->start([self, request, id, seconds, path, box] {
+  // The panel outlives its decoding; only the latest request is shown.
+  m_decoding.start([this, request, id, seconds, path, box] {
     QImage image = PictureAt(path, seconds, box);
-    if (!self) return;
     QMetaObject::invokeMethod(
-        self,
-        [self, request, id, seconds, image] {
-          if (self && request == self->m_previewRequest) self->showPreview(id, seconds, image);
+        this,
+        [this, request, id, seconds, image] {
+          if (request == m_previewRequest) showPreview(id, seconds, image);
         },
         Qt::QueuedConnection);
   });

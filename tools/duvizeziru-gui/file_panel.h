@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ class FilePanel : public QWidget {
   Q_OBJECT
 public:
   explicit FilePanel(QueueModel* model, QWidget* parent = nullptr);
+  // Waits for the preview being decoded.
+  ~FilePanel() override;
 
   // The row whose settings the panel shows and edits; 0 for none.
   void showRow(quint64 id);
@@ -58,4 +61,5 @@ private:
   QImage m_preview;
   double m_previewSeconds = -1;
   int m_previewRequest = 0;
+  QThreadPool m_decoding;  // last: waited for first
 };

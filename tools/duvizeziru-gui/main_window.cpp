@@ -93,7 +93,9 @@ MainWindow::MainWindow(const ProfileCatalogue& catalogue, QSettings& store, QWid
   updateActions();
 }
 
-MainWindow::~MainWindow() = default;
+// Conversions stop (keeping playable files) before the queue and the log
+// they report to go.
+MainWindow::~MainWindow() { delete m_runner; }
 
 void MainWindow::buildLayout() {
   m_view = new QTableView(this);

@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThreadPool>
 #include <algorithm>
 
 #include "input_types.h"
@@ -57,6 +55,8 @@ QString progressText(const QueueItem& item) {
 
 QueueModel::QueueModel(const ProfileCatalogue& catalogue, QObject* parent)
     : QAbstractTableModel(parent), m_catalogue(catalogue) {}
+
+QueueModel::~QueueModel() { m_probes.waitForDone(); }
 
 int QueueModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_items.size(); }
 
@@ -116,20 +116,19 @@ QVector<quint64> QueueModel::addFiles(const QStringList& paths) {
   }
   endInsertRows();
   const QSize box = m_thumbnailBox;
-  QPointer<QueueModel> self(this);
-  for (int i = 0; i < ids.size(); ++i) {
-    const quint64 id = ids[i];
+  for (const quint64 id : ids) {
     const QString path = m_items[rowOf(id)].inputPath;
-    QThreadPool::globalInstance()->start([self, id, path, box] {
+    // The model outlives its probes; a result for a removed row is dropped.
+    m_probes.start([this, id, path, box] {
       ProbeResult result = ProbeMedia(path, box);
-      if (self) QMetaObject::invokeMethod(self, [self, id, result] { if (self) self->applyProbe(id, result); },
-                                          Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, id, result] { applyProbe(id, result); }, Qt::QueuedConnection);
     });
   }
   return ids;
 }
 
 void QueueModel::applyProbe(quint64 id, const ProbeResult& result) {
+  if (rowOf(id) < 0) return;
   update(id, [&](QueueItem& item) {
     if (item.state != RowState::Probing) return;
     item.state = result.ok ? RowState::Waiting : RowState::Unreadable;

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QSize>
+#include <QThreadPool>
 #include <QVector>
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
   enum Role { StateRole = Qt::UserRole + 1, FractionRole, IdRole };
 
   explicit QueueModel(const ProfileCatalogue& catalogue, QObject* parent = nullptr);
+  // Waits for the probes still reading.
+  ~QueueModel() override;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -73,6 +76,7 @@ private:
   quint64 m_nextId = 1;
   OutputSettings m_settings;
   QSize m_thumbnailBox{96, 54};
+  QThreadPool m_probes;  // last: waited for before the rows go
 };
 
 // "1:02:03" or "2:03".
