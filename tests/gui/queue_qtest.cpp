@@ -34,7 +34,7 @@ private:
   QString outputOf(quint64 id) const { return win()->model()->itemById(id)->outputPath; }
 
   GuiTestFolder m_folder;
-  QString m_short, m_shortMkv, m_bad, m_long;
+  QString m_short, m_shortMkv, m_third, m_bad, m_long;
   std::unique_ptr<ProfileCatalogue> m_catalogue;
   MainWindow* win() const { return m_window->operator->(); }
 
@@ -46,6 +46,7 @@ void QueueTest::initTestCase() {
   ZeInitialiduVizezIru();
   m_short = m_folder.makeFixture("short.mp4", TestClipArguments(1.0));
   m_shortMkv = m_folder.makeFixture("short.mkv", TestClipArguments(1.6));
+  m_third = m_folder.makeFixture("third.mkv", TestClipArguments(1.2));
   m_bad = m_folder.makeTextFile("damaged.mp4");
   m_long = m_folder.makeFixture("long.mkv", TestClipArguments(60, "320x240", 25));
   m_catalogue = std::make_unique<ProfileCatalogue>();
@@ -138,9 +139,11 @@ void QueueTest::cancellingMidRunKeepsAPlayablePartialFile() {
 
 void QueueTest::pauseAfterCurrentStartsNoFurtherFile() {
   win()->runner()->setParallel(1);
-  const QVector<quint64> ids = addAndRead({m_long, m_short, m_shortMkv});
+  const QVector<quint64> ids = addAndRead({m_third, m_short, m_shortMkv});
+  // The first file starts at once; its end can only reach the window
+  // through the event loop, so the pause comes while it converts.
   win()->action("start")->trigger();
-  QTRY_COMPARE_WITH_TIMEOUT(stateOf(ids[0]), RowState::Converting, 30000);
+  QCOMPARE(stateOf(ids[0]), RowState::Converting);
   win()->action("pause")->trigger();
   QVERIFY(!win()->action("pause")->isEnabled());
   QTRY_VERIFY_WITH_TIMEOUT(!win()->runner()->isBusy(), 120000);
