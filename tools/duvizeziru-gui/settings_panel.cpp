@@ -41,9 +41,9 @@ SettingsPanel::SettingsPanel(const ProfileCatalogue& catalogue, QWidget* parent)
   m_profile->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   form->addRow(tr("&Profile:"), m_profile);
   m_size = addChoice(tr("Si&ze:"), this);
-  m_frameRate = addChoice(tr("&Frame rate:"), this);
-  m_videoBitrate = addChoice(tr("&Video bitrate:"), this);
-  m_quality = addChoice(tr("&Quality:"), this);
+  m_frameRate = addChoice(tr("Fra&me rate:"), this);
+  m_videoBitrate = addChoice(tr("Vi&deo bitrate:"), this);
+  m_quality = addChoice(tr("Qua&lity:"), this);
   m_audioBitrate = addChoice(tr("A&udio bitrate:"), this);
   m_channels = addChoice(tr("C&hannels:"), this);
   m_subtitles = addChoice(tr("Su&btitles:"), this);
@@ -59,7 +59,7 @@ SettingsPanel::SettingsPanel(const ProfileCatalogue& catalogue, QWidget* parent)
   auto* folderLabel = new QLabel(tr("Output f&older:"), this);
   folderLabel->setBuddy(m_folder);
   form->addRow(folderLabel, folderRow);
-  m_existing = addChoice(tr("&Existing output:"), this);
+  m_existing = addChoice(tr("E&xisting output:"), this);
   m_existing->addItem(tr("Ask"), static_cast<int>(ExistingOutput::Ask));
   m_existing->addItem(tr("Rename the new file"), static_cast<int>(ExistingOutput::Rename));
   m_existing->addItem(tr("Overwrite"), static_cast<int>(ExistingOutput::Overwrite));
