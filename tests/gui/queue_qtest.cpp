@@ -1,8 +1,12 @@
 // The queue window end to end: adding files, converting, cancelling and
 // pausing, on real files made by the ffmpeg CLI.
+#include <QApplication>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -27,6 +31,8 @@ private Q_SLOTS:
   void convertingBothReachesFullProgressAndWritesReadableOutputs();
   void cancellingMidRunKeepsAPlayablePartialFile();
   void pauseAfterCurrentStartsNoFurtherFile();
+  void droppingAFolderAddsTheMediaFilesInIt();
+  void rowsMoveAndAreRemovedAndRetried();
 
 private:
   QVector<quint64> addAndRead(const QStringList& paths) { return m_window->addAndRead(paths); }
@@ -106,6 +112,7 @@ void QueueTest::convertingBothReachesFullProgressAndWritesReadableOutputs() {
   QVERIFY(finished.wait(120000));
   QCOMPARE(finished.first().value(0).toInt(), 2);  // done
   QCOMPARE(finished.first().value(1).toInt(), 0);  // failed
+  QCOMPARE(win()->statusBar()->currentMessage(), QString("Queue done: 2 converted, 0 failed, 0 cancelled."));
   for (int i : {0, 2}) {
     const quint64 id = ids[i];
     QCOMPARE(stateOf(id), RowState::Done);
@@ -157,6 +164,57 @@ void QueueTest::pauseAfterCurrentStartsNoFurtherFile() {
   win()->action("start")->trigger();
   QVERIFY(finished.wait(120000));
   for (quint64 id : ids) QCOMPARE(stateOf(id), RowState::Done);
+}
+
+void QueueTest::droppingAFolderAddsTheMediaFilesInIt() {
+  const QString folder = m_folder.path("dropped");
+  QVERIFY(QDir().mkpath(folder + "/inner"));
+  QVERIFY(QFile::copy(m_short, folder + "/b.mp4"));
+  QVERIFY(QFile::copy(m_shortMkv, folder + "/inner/a.mkv"));
+  m_folder.makeTextFile("dropped/readme.txt");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(folder)});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(win(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(win(), &drop);
+  QTRY_COMPARE_WITH_TIMEOUT(win()->model()->probing(), 0, 30000);
+  QCOMPARE(win()->model()->rowCount(), 2);  // the text file is no media file
+  QCOMPARE(QFileInfo(win()->model()->item(0)->inputPath).fileName(), QString("b.mp4"));
+  QCOMPARE(QFileInfo(win()->model()->item(1)->inputPath).fileName(), QString("a.mkv"));
+  QCOMPARE(win()->model()->item(1)->state, RowState::Waiting);
+}
+
+void QueueTest::rowsMoveAndAreRemovedAndRetried() {
+  const QVector<quint64> ids = addAndRead({m_short, m_shortMkv, m_bad});
+  QTableView* view = win()->queueView();
+  view->selectRow(2);
+  win()->action("moveUp")->trigger();
+  win()->action("moveUp")->trigger();
+  QCOMPARE(win()->model()->rowOf(ids[2]), 0);
+  QCOMPARE(win()->model()->rowOf(ids[0]), 1);
+  QVERIFY(!win()->action("moveUp")->isEnabled());
+  win()->action("remove")->trigger();
+  QCOMPARE(win()->model()->rowCount(), 2);
+  QCOMPARE(win()->model()->rowOf(ids[2]), -1);
+
+  // Cancelling a waiting row takes it out of the run; Retry brings it back.
+  view->selectRow(win()->model()->rowOf(ids[1]));
+  win()->action("cancel")->trigger();
+  QCOMPARE(stateOf(ids[1]), RowState::Cancelled);
+  QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
+  win()->action("start")->trigger();
+  QVERIFY(finished.wait(60000));
+  QCOMPARE(stateOf(ids[0]), RowState::Done);
+  QCOMPARE(stateOf(ids[1]), RowState::Cancelled);
+  QVERIFY(!QFileInfo::exists(outputOf(ids[1])));
+  QVERIFY(win()->action("retry")->isEnabled());
+  win()->action("retry")->trigger();
+  QCOMPARE(stateOf(ids[1]), RowState::Waiting);
+  win()->action("start")->trigger();
+  QTRY_COMPARE_WITH_TIMEOUT(stateOf(ids[1]), RowState::Done, 60000);
+  QVERIFY(DecodesCleanly(outputOf(ids[1])));
 }
 
 QTEST_MAIN(QueueTest)
