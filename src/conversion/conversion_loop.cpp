@@ -16,6 +16,7 @@
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "conversion/output_tags.h"
 #include "subtitles/ass_renderer.h"
 
 namespace {
@@ -552,7 +553,8 @@ LoopResult RunConversionLoop(CZeDecoder& decoder, CZeMuxerContext& profile, cons
                              const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress) {
   LoopResult result;
   std::u16string path = ZePathToUtf16(writePath);
-  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning));
+  ZeOutputTags tags = ZeOutputTagsOf(decoder, options.startSeconds, options.durationSeconds);
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning, tags));
   if (!muxer->isMuxerOK()) {
     result.error = "the output could not be opened";
     return result;

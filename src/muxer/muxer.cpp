@@ -11,12 +11,16 @@ CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context)
     : CZeMuxer(path, context, ZeEncoderTuning()) {}
 
 CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning)
+    : CZeMuxer(path, context, tuning, ZeOutputTags()) {}
+
+CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+                   const ZeOutputTags& tags)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
     std::string bytes = path ? ZeUtf16ToPath(path) : std::string();
     CZeLogSourceScope source(path ? bytes.c_str() : nullptr);
-    m_state->construct(path, context, tuning);
+    m_state->construct(path, context, tuning, tags);
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.
   }

@@ -12,6 +12,7 @@
 #include "core/legacy_ids.h"
 #include "core/path_limit.h"
 #include "muxer/encoder_limits.h"
+#include "muxer/muxer_tags.h"
 #include "muxer/output_format.h"
 
 namespace {
@@ -83,7 +84,7 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
 }
 
 void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
-                              const ZeEncoderTuning& tuning) {
+                              const ZeEncoderTuning& tuning, const ZeOutputTags& tags) {
   m_videoTuning = tuning;
   std::string bytes = ZeUtf16ToPath(path);
   if (!context || !ZePathFitsSystem(bytes)) {
@@ -112,6 +113,10 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
     }
   }
   if (m_formatContext) {
+    AVStream* streams[3] = {};
+    for (ZeMuxStreamSetup& setup : m_setups)
+      if (setup.stream) streams[setup.kind] = setup.stream->stream;
+    ZeApplyOutputTags(m_formatContext.get(), streams, tags);
     if (!openOutput()) return;
   } else if (m_muxerImp->writeHeader() != 0) {
     LogMessage(ZE_LOG_ERROR, "Failed to write file header: %s, %d", m_pathUtf8.c_str(),

@@ -8,6 +8,7 @@
 
 #include <duvizeziru/core/critical_section.h>
 #include <duvizeziru/core/sample_format.h>
+#include <duvizeziru/muxer/output_tags.h>
 
 #include "muxer/audio_accumulator.h"
 #include "muxer/audio_encode_frame.h"
@@ -43,7 +44,8 @@ public:
   CZeMuxerState& operator=(const CZeMuxerState&) = delete;
 
   // The constructor's steps (muxer_setup.cpp).
-  void construct(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning);
+  void construct(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+                 const ZeOutputTags& tags);
   bool isOK() const { return m_muxerOK; }
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp

@@ -37,7 +37,7 @@ const std::set<std::string> kDeclaredMembers = {
     // frames, threads and seeking
     "getThumbnailFrame", "GetNextVideoFrame", "GetNextAudioFrame", "GetNextSubtitleFrame",
     "WaitNextVideoFrame", "WaitNextAudioFrame", "WaitNextSubtitleFrame", "IsVideoFinished",
-    "IsAudioFinished", "IsSubtitleFinished", "DecodingFailed", "IsReadingHeldUpBy", "SeekMediaFile", "StartDecoder", "StartVideoDecoder",
+    "IsAudioFinished", "IsSubtitleFinished", "DecodingFailed", "IsReadingHeldUpBy", "GetFileTags", "SeekMediaFile", "StartDecoder", "StartVideoDecoder",
     "StartAudioDecoder", "StartSubpDecoder", "ExitDecodeThread", "Execute", "AudioExcute",
     "SubtitleExcute", "initThumbnailFrame", "Seek", "flushVideoContext", "flushAudioContext",
     "flushSubpContext",

@@ -6,6 +6,7 @@
 
 #include <duvizeziru/core/thread.h>
 #include <duvizeziru/decoder/decoder_interface.h>
+#include <duvizeziru/decoder/file_tags.h>
 #include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/frames/audio_frame.h>
@@ -151,6 +152,9 @@ public:
   // The lengths above count from the file's zero: a length less this origin
   // is how long the decoded streams last.
   long long GetTimeOrigin();
+  // The file's own tags and chapters into *tags; false, leaving it alone,
+  // with no file open or when memory runs out. Any thread.
+  bool GetFileTags(ZeFileTags* tags);
 
 protected:
   // A decoder with no file open; InitializeDecoder opens one.

@@ -4,6 +4,7 @@
 #include <duvizeziru/core/object.h>
 #include <duvizeziru/core/types.h>
 #include <duvizeziru/muxer/encoder_tuning.h>
+#include <duvizeziru/muxer/output_tags.h>
 
 class CZeMuxerContext;
 class CZeVideoFrame;
@@ -25,6 +26,10 @@ public:
   // The same, with the video encoder tuned beyond the profile's stored
   // settings (preset, key-frame distance, rate control, constant quality).
   CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning);
+  // The same, with the file's tags, the streams' languages and titles and
+  // chapters written into the header where the container has room for them.
+  CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+           const ZeOutputTags& tags);
   // Finishes the file when finishMuxer() was not called, then releases
   // everything. Must not run while a write call is in progress.
   ~CZeMuxer() override;
