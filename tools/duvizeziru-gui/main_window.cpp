@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -15,10 +16,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QThread>
 #include <QToolBar>
 
 #include "conversion_runner.h"
@@ -204,6 +207,16 @@ void MainWindow::buildActions() {
   bar->setObjectName("queueBar");
   for (const char* name : {"addFiles", "addFolder", "start", "pause", "cancel", "cancelAll", "retry", "remove"})
     bar->addAction(m_actions[name]);
+  bar->addSeparator();
+  auto* parallel = new QSpinBox(bar);
+  parallel->setRange(1, std::max(1, QThread::idealThreadCount()));
+  parallel->setValue(m_runner->parallel());
+  parallel->setAccessibleName(tr("Conversions at once"));
+  auto* label = new QLabel(tr("At on&ce:"), bar);
+  label->setBuddy(parallel);
+  bar->addWidget(label);
+  bar->addWidget(parallel);
+  connect(parallel, &QSpinBox::valueChanged, m_runner, &ConversionRunner::setParallel);
 }
 
 QAction* MainWindow::action(const QString& name) const { return m_actions.value(name); }
