@@ -200,7 +200,7 @@ bool ConversionRunner::startJob(const QueueItem& item) {
     QMetaObject::invokeMethod(this, [this, id = raw->id, outcome] { onFinished(id, outcome); },
                               Qt::QueuedConnection);
   });
-  m_log->watch(id, item.inputPath, output);
+  m_log->watchOutput(id, output);
   m_model->update(id, [&](QueueItem& i) {
     i.state = RowState::Converting;
     i.outputPath = output;
@@ -228,7 +228,6 @@ void ConversionRunner::onFinished(quint64 id, const ZeConversionOutcome& outcome
   (*it)->thread->wait();
   delete (*it)->thread;
   m_jobs.erase(it);
-  m_log->unwatch(id);
   const bool ok = outcome.status == ZeConversionStatus::Ok;
   const bool cancelled = outcome.status == ZeConversionStatus::Cancelled;
   ok ? ++m_done : cancelled ? ++m_cancelled : ++m_failed;

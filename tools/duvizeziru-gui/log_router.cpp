@@ -25,6 +25,14 @@ QString temporaryPrefix(const QString& output) {
 }  // namespace
 
 LogRouter::LogRouter(QueueModel* model, QObject* parent) : QObject(parent), m_model(model) {
+  // Rows are known from the moment they are added, so that what reading
+  // them logs is theirs too.
+  connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+    for (int row = first; row <= last; ++row) watchInput(m_model->item(row)->id, m_model->item(row)->inputPath);
+  });
+  connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+    for (int row = first; row <= last; ++row) forget(m_model->item(row)->id);
+  });
   ZeSetLogCallbackEx(&LogRouter::receive, this);
 }
 
@@ -32,16 +40,20 @@ LogRouter::~LogRouter() { ZeSetLogCallbackEx(nullptr, nullptr); }
 
 void LogRouter::setThreadRow(quint64 id) { t_threadRow = id; }
 
-void LogRouter::watch(quint64 id, const QString& input, const QString& output) {
+void LogRouter::watchInput(quint64 id, const QString& input) {
   QMutexLocker guard(&m_lock);
-  m_inputs.insert(QFileInfo(input).absoluteFilePath(), id);
-  m_inputs.insert(QFileInfo(output).absoluteFilePath(), id);
+  m_files.insert(QFileInfo(input).absoluteFilePath(), id);
+}
+
+void LogRouter::watchOutput(quint64 id, const QString& output) {
+  QMutexLocker guard(&m_lock);
+  m_files.insert(QFileInfo(output).absoluteFilePath(), id);
   m_outputPrefixes.insert(temporaryPrefix(output), id);
 }
 
-void LogRouter::unwatch(quint64 id) {
+void LogRouter::forget(quint64 id) {
   QMutexLocker guard(&m_lock);
-  for (QHash<QString, quint64>* map : {&m_inputs, &m_outputPrefixes})
+  for (QHash<QString, quint64>* map : {&m_files, &m_outputPrefixes})
     map->removeIf([id](const QHash<QString, quint64>::iterator& it) { return it.value() == id; });
 }
 
@@ -49,7 +61,7 @@ quint64 LogRouter::rowFor(const char* source) const {
   if (!source) return 0;
   const QString path = QFileInfo(QString::fromUtf8(source)).absoluteFilePath();
   QMutexLocker guard(&m_lock);
-  if (quint64 id = m_inputs.value(path)) return id;
+  if (quint64 id = m_files.value(path)) return id;
   for (auto it = m_outputPrefixes.begin(); it != m_outputPrefixes.end(); ++it)
     if (path.startsWith(it.key())) return it.value();
   return 0;

@@ -15,10 +15,11 @@ public:
   explicit LogRouter(QueueModel* model, QObject* parent = nullptr);
   ~LogRouter() override;
 
-  // Messages about these files (the input, and the output and its
-  // temporary file beside it) go to row id; any thread.
-  void watch(quint64 id, const QString& input, const QString& output);
-  void unwatch(quint64 id);
+  // Messages about the file go to row id; any thread.
+  void watchInput(quint64 id, const QString& input);
+  // The same for an output and the temporary file written beside it.
+  void watchOutput(quint64 id, const QString& output);
+  void forget(quint64 id);
   // Messages logged on the calling thread go to row id (0: none).
   static void setThreadRow(quint64 id);
 
@@ -33,6 +34,6 @@ private:
 
   QueueModel* m_model;
   mutable QMutex m_lock;
-  QHash<QString, quint64> m_inputs;           // file path -> row
+  QHash<QString, quint64> m_files;           // input or output path -> row
   QHash<QString, quint64> m_outputPrefixes;   // folder/.stem. -> row
 };
