@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -96,3 +97,5 @@ QVector<quint64> TestWindow::addAndRead(const QStringList& paths) {
   [&] { QTRY_COMPARE_WITH_TIMEOUT(model->probing(), 0, 30000); }();
   return ids;
 }
+
+bool QueueEnded(QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(60000); }

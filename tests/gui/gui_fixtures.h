@@ -10,6 +10,7 @@
 #include <memory>
 
 class MainWindow;
+class QSignalSpy;
 class ProfileCatalogue;
 
 // A folder of its own per test program; fixtures and outputs go there.
@@ -39,6 +40,10 @@ struct ProbedFile {
 ProbedFile ProbeWithFfprobe(const QString& path);
 // True when ffmpeg decodes the whole file without an error.
 bool DecodesCleanly(const QString& path);
+
+// True once the spy on ConversionRunner::queueFinished has caught it,
+// waiting up to a minute; a queue with nothing to convert ends at once.
+bool QueueEnded(QSignalSpy& spy);
 
 // A shown window with a settings file of its own.
 class TestWindow {

@@ -31,6 +31,8 @@ private Q_SLOTS:
   void convertingBothReachesFullProgressAndWritesReadableOutputs();
   void cancellingMidRunKeepsAPlayablePartialFile();
   void pauseAfterCurrentStartsNoFurtherFile();
+  void existingOutputIsTreatedAsTheUserChose_data();
+  void existingOutputIsTreatedAsTheUserChose();
   void droppingAFolderAddsTheMediaFilesInIt();
   void rowsMoveAndAreRemovedAndRetried();
 
@@ -109,7 +111,7 @@ void QueueTest::convertingBothReachesFullProgressAndWritesReadableOutputs() {
   });
   QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
   win()->action("start")->trigger();
-  QVERIFY(finished.wait(120000));
+  QVERIFY(QueueEnded(finished));
   QCOMPARE(finished.first().value(0).toInt(), 2);  // done
   QCOMPARE(finished.first().value(1).toInt(), 0);  // failed
   QCOMPARE(win()->statusBar()->currentMessage(), QString("Queue done: 2 converted, 0 failed, 0 cancelled."));
@@ -125,6 +127,16 @@ void QueueTest::convertingBothReachesFullProgressAndWritesReadableOutputs() {
     QVERIFY(DecodesCleanly(outputOf(id)));
   }
   // short.mp4 and short.mkv both become MP4 files, under two names.
+  // Each row's log holds the library's messages about its own file.
+  const struct {
+    quint64 id;
+    QString own, other;
+  } logs[] = {{ids[0], "short.mp4", "short.mkv"}, {ids[2], "short.mkv", "/short.mp4"}};
+  for (const auto& log : logs) {
+    const QStringList lines = win()->model()->itemById(log.id)->log;
+    QVERIFY2(!lines.filter(log.own).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(log.other).isEmpty(), qPrintable(lines.join('\n')));
+  }
   QCOMPARE(QFileInfo(outputOf(ids[0])).suffix(), QString("mp4"));
   QVERIFY(outputOf(ids[0]) != outputOf(ids[2]));
   QCOMPARE(stateOf(ids[1]), RowState::Unreadable);
@@ -162,8 +174,59 @@ void QueueTest::pauseAfterCurrentStartsNoFurtherFile() {
   // Starting again converts the rest.
   QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
   win()->action("start")->trigger();
-  QVERIFY(finished.wait(120000));
+  QVERIFY(QueueEnded(finished));
   for (quint64 id : ids) QCOMPARE(stateOf(id), RowState::Done);
+}
+
+void QueueTest::existingOutputIsTreatedAsTheUserChose_data() {
+  QTest::addColumn<int>("existing");  // ExistingOutput
+  QTest::addColumn<int>("answer");    // to the question: a ZeOverwritePolicy, -1 skips the file
+  QTest::addColumn<bool>("asked");
+  QTest::addColumn<bool>("converted");
+  QTest::addColumn<QString>("writtenName");  // "" when the old file stays alone
+  const int rename = int(ZeOverwritePolicy::Rename), overwrite = int(ZeOverwritePolicy::Overwrite);
+  QTest::newRow("rename") << int(ExistingOutput::Rename) << -1 << false << true << "short (1).mp4";
+  QTest::newRow("overwrite") << int(ExistingOutput::Overwrite) << -1 << false << true << "short.mp4";
+  QTest::newRow("ask, then rename") << int(ExistingOutput::Ask) << rename << true << true << "short (1).mp4";
+  QTest::newRow("ask, then overwrite") << int(ExistingOutput::Ask) << overwrite << true << true << "short.mp4";
+  QTest::newRow("ask, then skip") << int(ExistingOutput::Ask) << -1 << true << false << "";
+}
+
+void QueueTest::existingOutputIsTreatedAsTheUserChose() {
+  QFETCH(int, existing);
+  QFETCH(int, answer);
+  QFETCH(bool, asked);
+  QFETCH(bool, converted);
+  QFETCH(QString, writtenName);
+  OutputSettings settings = win()->settingsPanel()->settings();
+  settings.existing = static_cast<ExistingOutput>(existing);
+  win()->settingsPanel()->setSettings(settings);
+  const QString old = QDir(settings.outputFolder).filePath("short.mp4");
+  QFile file(old);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("the user's own file");
+  file.close();
+  QStringList questions;
+  win()->runner()->setOverwriteQuestion([&](const QString& path) -> std::optional<ZeOverwritePolicy> {
+    questions << path;
+    if (answer < 0) return std::nullopt;
+    return static_cast<ZeOverwritePolicy>(answer);
+  });
+
+  const quint64 id = addAndRead({m_short}).front();
+  QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
+  win()->action("start")->trigger();
+  QVERIFY(QueueEnded(finished));
+  QCOMPARE(questions, asked ? QStringList{old} : QStringList());
+  QCOMPARE(stateOf(id), converted ? RowState::Done : RowState::Cancelled);
+  const bool replaced = writtenName == "short.mp4";
+  QFile kept(old);
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll() == "the user's own file", !replaced);
+  if (converted) {
+    QCOMPARE(QFileInfo(outputOf(id)).fileName(), writtenName);
+    QVERIFY(DecodesCleanly(outputOf(id)));
+  }
 }
 
 void QueueTest::droppingAFolderAddsTheMediaFilesInIt() {
@@ -205,7 +268,7 @@ void QueueTest::rowsMoveAndAreRemovedAndRetried() {
   QCOMPARE(stateOf(ids[1]), RowState::Cancelled);
   QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
   win()->action("start")->trigger();
-  QVERIFY(finished.wait(60000));
+  QVERIFY(QueueEnded(finished));
   QCOMPARE(stateOf(ids[0]), RowState::Done);
   QCOMPARE(stateOf(ids[1]), RowState::Cancelled);
   QVERIFY(!QFileInfo::exists(outputOf(ids[1])));

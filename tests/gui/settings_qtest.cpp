@@ -168,7 +168,7 @@ void SettingsTest::listChoicesReachTheOutput() {
   win()->action("cutEnd")->trigger();
   QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
   win()->action("start")->trigger();
-  QVERIFY(finished.wait(60000));
+  QVERIFY(QueueEnded(finished));
   const QueueItem* item = win()->model()->itemById(id);
   QCOMPARE(item->state, RowState::Done);
   const ProbedFile out = ProbeWithFfprobe(item->outputPath);
