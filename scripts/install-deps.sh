@@ -9,6 +9,7 @@ packages=(
   libmpeg2-4-dev liba52-0.7.4-dev libdca-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libass-dev fonts-noto-cjk
+  libdvdread-dev dvdauthor genisoimage
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   python3-dev pybind11-dev python3-numpy python3-pytest

@@ -47,6 +47,7 @@
 #include <duvizeziru/codecs/text_codec.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/decoder.h>
+#include <duvizeziru/input/disc_titles.h>
 #include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/decoder/stream_details.h>
 #include <duvizeziru/api/decoder_api.h>

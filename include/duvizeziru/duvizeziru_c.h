@@ -30,6 +30,7 @@
 #include <duvizeziru/api/profile_api.h>
 #include <duvizeziru/api/last_error.h>
 #include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/api/title_api.h>
 #include <duvizeziru/api/decoder_text_api.h>
 #include <duvizeziru/decoder/packet_queue_bounds.h>
 #include <duvizeziru/conversion/conversion_c.h>

@@ -23,19 +23,23 @@ using Decoder = IZeDecoderInterface;
 std::string UnreadableReason(const char* path) {
   struct stat facts;
   if (stat(path, &facts) != 0) return strerror(errno);
-  if (S_ISDIR(facts.st_mode)) return "it is a folder";
+  if (S_ISDIR(facts.st_mode) && !ZeIsDiscPath(path)) return "it is a folder";
   return std::string();
 }
 
-std::string OpenFailure(const std::string& path, unsigned int error) {
-  const char* why = error == 4 ? "its stream information cannot be read"
-                               : "it is damaged, not a media file, or has no stream that decodes";
+std::string OpenFailure(const std::string& path, const CZeDecoder& decoder) {
+  std::string why = decoder.GetOpenFailure();
+  if (why.empty())
+    why = decoder.getLastError() == 4 ? "its stream information cannot be read"
+                                      : "it is damaged, not a media file, or has no stream that decodes";
   return "cannot open '" + path + "': " + why;
 }
 
 }  // namespace
 
-Decoder* ZeCreateDecoder(const char* utf8Path) {
+Decoder* ZeCreateDecoder(const char* utf8Path) { return ZeCreateDecoderTitle(utf8Path, 0); }
+
+Decoder* ZeCreateDecoderTitle(const char* utf8Path, int32_t title) {
   ZeClearLastError();
   if (!utf8Path || !*utf8Path) {
     ZeSetLastError("no path given");
@@ -47,13 +51,15 @@ Decoder* ZeCreateDecoder(const char* utf8Path) {
     return nullptr;
   }
   std::u16string wide = ZePathToUtf16(utf8Path);
-  CZeDecoder* decoder = new (std::nothrow) CZeDecoder(wide.c_str());
+  ZeTitleChoice choice;
+  choice.title = title;
+  CZeDecoder* decoder = new (std::nothrow) CZeDecoder(wide.c_str(), choice);
   if (!decoder) {
     ZeSetLastError("out of memory");
     return nullptr;
   }
   if (decoder->getLastError() == 0 && decoder->IsvalidateMediaFile()) return decoder;
-  ZeSetLastError(OpenFailure(utf8Path, decoder->getLastError()));
+  ZeSetLastError(OpenFailure(utf8Path, *decoder));
   delete decoder;
   return nullptr;
 }

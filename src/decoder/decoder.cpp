@@ -77,6 +77,17 @@ CZeDecoder::CZeDecoder(const ZeWChar* path) : CZeDecoder() {
   m_state->m_lastError = InitializeDecoder(path);
 }
 
+CZeDecoder::CZeDecoder(const ZeWChar* path, const ZeTitleChoice& choice) : CZeDecoder() {
+  m_state->m_titleChoice = choice;
+  m_state->m_lastError = InitializeDecoder(path);
+}
+
+const char* CZeDecoder::GetOpenFailure() const { return m_state->m_input->OpenError().c_str(); }
+
+int CZeDecoder::GetDiscTitle() const { return m_state->m_input->DiscTitle(); }
+
+bool CZeDecoder::IsDVD() { return m_state->m_input->IsDisc(); }
+
 CZeDecoder::~CZeDecoder() {
   ExitDecodeThread();
   ClearPacketQueue();
@@ -125,9 +136,12 @@ int CZeDecoder::InitializeDecoder(const ZeWChar* path) {
 }
 
 bool CZeDecoderState::openInput(const char* pathBytes) {
-  int result = m_input->Open(pathBytes);
+  int result = m_input->Open(pathBytes, m_titleChoice);
   if (result < 0) {
-    logOpenError(result);
+    if (!m_input->OpenError().empty())
+      LogMessage(ZE_LOG_ERROR, "Cannot open the disc: %s.", m_input->OpenError().c_str());
+    else
+      logOpenError(result);
     return false;
   }
   return true;
@@ -221,7 +235,6 @@ bool CZeDecoder::SubtitleStreamValidate() { return GetSubtitleStreamFileIndex() 
 bool CZeDecoder::IsvalidateMediaFile() {
   return VideoStreamValidate() || AudioStreamValidate() || SubtitleStreamValidate();
 }
-bool CZeDecoder::IsDVD() { return false; }
 
 
 void CZeDecoderState::closeAllDecoders() {

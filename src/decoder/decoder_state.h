@@ -252,6 +252,8 @@ public:
   long long m_textReadOrder = 0;
   int m_lastError = -1;
   std::u16string m_filePath;
+  // The disc title and chapters asked for; ignored for files that are no disc.
+  ZeTitleChoice m_titleChoice;
   std::u16string m_fileName;
   int m_unknownStreamCount = 0;
   std::unique_ptr<CZeVideoFrame> m_thumbnail;

@@ -2,22 +2,44 @@
 
 #include <new>
 
+#include "input/dvd_input.h"
+
 namespace {
 
 const std::string kNoName;
 
 }  // namespace
 
+CZeMediaInput::CZeMediaInput() = default;
+
 CZeMediaInput::~CZeMediaInput() { Close(); }
 
-int CZeMediaInput::Open(const char* utf8Path) {
+int CZeMediaInput::Open(const char* utf8Path, const ZeTitleChoice& choice) {
   Close();
-  return avformat_open_input(&m_format, utf8Path, nullptr, nullptr);
+  m_openError.clear();
+  if (!utf8Path || !ZeIsDiscPath(utf8Path))
+    return avformat_open_input(&m_format, utf8Path, nullptr, nullptr);
+  m_dvd = CZeDvdInput::Open(utf8Path, choice, &m_openError);
+  if (!m_dvd) return AVERROR_INVALIDDATA;
+  int result = m_dvd->OpenFormat(&m_format, utf8Path);
+  if (result < 0) {
+    m_openError = "the title holds no MPEG program stream";
+    m_dvd.reset();
+  }
+  return result;
+}
+
+int CZeMediaInput::DiscTitle() const { return m_dvd ? m_dvd->TitleIndex() : 0; }
+
+const std::string* CZeMediaInput::TrackName(int fileIndex) const {
+  AVStream* stream = Stream(fileIndex);
+  return m_dvd && stream ? m_dvd->TrackName(stream) : nullptr;
 }
 
 int CZeMediaInput::FindStreamInfo() {
   int result = avformat_find_stream_info(m_format, nullptr);
   if (result < 0) return result;
+  if (m_dvd) m_dvd->DescribeStreams(m_format);
   freeContexts();
   try {
     m_entries.resize(m_format->nb_streams);
@@ -31,6 +53,7 @@ int CZeMediaInput::FindStreamInfo() {
 void CZeMediaInput::Close() {
   freeContexts();
   if (m_format) avformat_close_input(&m_format);
+  m_dvd.reset();
 }
 
 int CZeMediaInput::StreamCount() const { return static_cast<int>(m_entries.size()); }

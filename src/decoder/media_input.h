@@ -2,8 +2,11 @@
 // stream, each with the codec name the library reports for it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <duvizeziru/input/disc_titles.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,15 +16,28 @@ extern "C" {
 // Owns every FFmpeg object it holds. Not thread-safe: the decoder serialises
 // calls (the global lock for opening and closing decoders, the packet lock for
 // reading).
+class CZeDvdInput;
+
 class CZeMediaInput {
 public:
-  CZeMediaInput() = default;
+  CZeMediaInput();
   ~CZeMediaInput();
   CZeMediaInput(const CZeMediaInput&) = delete;
   CZeMediaInput& operator=(const CZeMediaInput&) = delete;
 
-  // avformat_open_input's result; on failure nothing stays open.
-  int Open(const char* utf8Path);
+  // avformat_open_input's result; on failure nothing stays open. A DVD disc
+  // path opens the chosen title's cells (choice is ignored for other files);
+  // when the disc refuses, OpenError() tells why.
+  int Open(const char* utf8Path, const ZeTitleChoice& choice = ZeTitleChoice());
+  // Why the last Open failed, when the input layer knows more than FFmpeg's
+  // code says; "" otherwise.
+  const std::string& OpenError() const { return m_openError; }
+  // Whether a DVD title is open.
+  bool IsDisc() const { return m_dvd != nullptr; }
+  // The disc title open (from 1); 0 when the input is no disc.
+  int DiscTitle() const;
+  // The name the disc gives the stream ("English AC-3 5.1"); null when none.
+  const std::string* TrackName(int fileIndex) const;
   // avformat_find_stream_info's result; on success every stream gets a fresh
   // codec context made from its parameters.
   int FindStreamInfo();
@@ -54,4 +70,7 @@ private:
 
   AVFormatContext* m_format = nullptr;
   std::vector<StreamEntry> m_entries;
+  // Outlives m_format, which reads through it.
+  std::unique_ptr<CZeDvdInput> m_dvd;
+  std::string m_openError;
 };

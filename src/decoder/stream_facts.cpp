@@ -28,9 +28,9 @@ bool awaited(const AVStream* stream) {
 
 // File indexes of input's streams that deliver a packet with a payload within
 // the scanned part of the file.
-std::vector<bool> scanForPackets(const std::string& utf8Path) {
+std::vector<bool> scanForPackets(const std::string& utf8Path, const ZeTitleChoice& choice) {
   CZeMediaInput scan;
-  if (scan.Open(utf8Path.c_str()) < 0) return {};
+  if (scan.Open(utf8Path.c_str(), choice) < 0) return {};
   int found;
   {
     ZeCodecLibLock lock;
@@ -80,7 +80,7 @@ bool CZeDecoder::StreamHasPackets(ZeStreamKind kind, int index) {
   if (fileIndex < 0) return false;
   CZeDecoderState& state = *m_state;
   std::call_once(state.m_packetScanOnce, [&state] {
-    state.m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(state.m_filePath));
+    state.m_streamsWithPackets = scanForPackets(ZeUtf16ToUtf8(state.m_filePath), state.m_titleChoice);
   });
   return static_cast<size_t>(fileIndex) < m_state->m_streamsWithPackets.size() &&
          m_state->m_streamsWithPackets[static_cast<size_t>(fileIndex)] &&

@@ -23,9 +23,15 @@ thread_local ZeWChar t_streamNames[ZE_STREAM_KIND_COUNT][100];
 
 const ZeWChar* CZeDecoderState::streamName(ZeStreamKind kind, int index) {
   const ZeStreamKindInfo& info = ZeGetStreamKindInfo(kind);
-  if (m_owner.ConvertStreamIndexToFileIndex(index, info.mediaType) < 0) return nullptr;
+  int fileIndex = m_owner.ConvertStreamIndexToFileIndex(index, info.mediaType);
+  if (fileIndex < 0) return nullptr;
   CZeWideTextWriter writer(t_streamNames[kind], 100);
-  writer.Append(info.nameFormat, index + 1);
+  // A disc names its tracks by language and format.
+  const std::string* discName = m_input->TrackName(fileIndex);
+  if (discName)
+    writer.AppendCut(discName->c_str(), 99);
+  else
+    writer.Append(info.nameFormat, index + 1);
   return t_streamNames[kind];
 }
 
@@ -147,7 +153,7 @@ void CZeDecoderState::chooseFileIndex(ZeStreamKind kind, int f) {
 IZeDecoderInterface* CZeDecoder::Clone() {
   CZeDecoder* clone = nullptr;
   try {
-    clone = new CZeDecoder(m_state->m_filePath.c_str());
+    clone = new CZeDecoder(m_state->m_filePath.c_str(), m_state->m_titleChoice);
   } catch (const std::bad_alloc&) {
     LogMessage(ZE_LOG_ERROR, "Failed to Clone File Decoder, because out of memory.");
     return nullptr;

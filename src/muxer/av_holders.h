@@ -38,6 +38,13 @@ struct ZeBufferPoolDeleter {
 struct ZeSwrContextDeleter {
   void operator()(SwrContext* context) const { swr_free(&context); }
 };
+// A custom byte stream: its buffer (which FFmpeg may have replaced) and itself.
+struct ZeIoContextDeleter {
+  void operator()(AVIOContext* context) const {
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+  }
+};
 struct ZeAvBufferDeleter {
   void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
@@ -50,6 +57,7 @@ using ZeDictionaryPtr = std::unique_ptr<AVDictionary, ZeDictionaryDeleter>;
 using ZeBufferPoolPtr = std::unique_ptr<AVBufferPool, ZeBufferPoolDeleter>;
 using ZeSwrContextPtr = std::unique_ptr<SwrContext, ZeSwrContextDeleter>;
 using ZeAvBufferPtr = std::unique_ptr<uint8_t, ZeAvBufferDeleter>;
+using ZeIoContextPtr = std::unique_ptr<AVIOContext, ZeIoContextDeleter>;
 
 // A zeroed FFmpeg buffer of size bytes; null when memory runs out.
 inline ZeAvBufferPtr ZeAllocAvBuffer(size_t size) {

@@ -120,4 +120,10 @@ write("huge-rate.wav", wav(2, 0x7FFFFFFF, 16, 4000))
 write("huge-cue.srt", b"1\n00:00:00,000 --> 99:59:59,999\nfor ever\n\n"
       b"2\n00:00:01,000 --> 00:00:02,000\n" + b"x" * (1 << 20) + b"\n\n")
 PY
+
+# Damaged DVD-Video discs (folders and an image): garbled IFO files, an image
+# without VIDEO_TS, a VOB cut short, a disc whose packs are scrambled.
+"$data/make-dvd.sh" "$out/.dvd"
+for disc in "$out/.dvd/hostile/"*; do mv "$disc" "$out/dvd-$(basename "$disc")"; done
+rm -rf "$out/.dvd"
 ls "$out" | wc -l

@@ -15,6 +15,7 @@ namespace {
 const std::set<std::string> kDeclaredMembers = {
     // construction and the outcome of opening
     "CZeDecoder", "~CZeDecoder", "getLastError", "InitializeDecoder", "EstimateFileLength",
+    "GetOpenFailure", "GetDiscTitle",
     // streams and their choice
     "GetVideoStreamCount", "GetVideoStreamName", "GetAudioStreamCount", "GetAudioStreamName",
     "GetSubtitleStreamCount", "GetSubtitleStreamName", "GetUnknownStreamCount",

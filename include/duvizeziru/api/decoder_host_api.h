@@ -22,6 +22,12 @@ ZE_EXTERN_C_BEGIN
 // the path is null, the file cannot be read, or it is no media file the
 // library decodes: ZeGetLastErrorUtf8 then tells why. Starts no thread.
 ZE_EXPORT IZeDecoderInterface* ZeCreateDecoder(const char* utf8Path);
+// The same on title (from 1; 0 the main, longest title) of a DVD-Video disc
+// (<duvizeziru/api/title_api.h> lists them): the title's cells are read as
+// one program stream, its streams named by the disc ("English AC-3 5.1").
+// For a path that is no disc the title is ignored. Null as above, also for
+// a title the disc lacks and for an encrypted disc, with the reason.
+ZE_EXPORT IZeDecoderInterface* ZeCreateDecoderTitle(const char* utf8Path, int32_t title);
 // Stops the decoder's threads and frees it; null is ignored. Every frame
 // it handed out is gone with it. Not from one of its own log callbacks.
 ZE_EXPORT void ZeDestroyDecoder(IZeDecoderInterface* decoder);

@@ -12,6 +12,7 @@
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame.h>
+#include <duvizeziru/input/disc_titles.h>
 
 struct AVCodecContext;
 struct AVPacket;
@@ -36,6 +37,11 @@ public:
   // Opens path (UTF-16) and chooses the last video and audio streams whose
   // decoders open; getLastError() tells the outcome. Starts no thread.
   explicit CZeDecoder(const ZeWChar* path);
+  // The same on a DVD-Video disc path (an .iso image, a folder holding
+  // VIDEO_TS, VIDEO_TS itself or its VIDEO_TS.IFO): the chosen title's
+  // chapters are read as one MPEG program stream. For any other file the
+  // choice is ignored.
+  CZeDecoder(const ZeWChar* path, const ZeTitleChoice& choice);
   // Must not run on one of the decoder's own threads.
   ~CZeDecoder() override;
   CZeDecoder(const CZeDecoder&) = delete;
@@ -43,6 +49,12 @@ public:
 
   // 0 opened; -1 not opened or no usable stream; 4 stream information unreadable.
   unsigned int getLastError() const;
+  // Why opening failed, when the input says more than getLastError (a
+  // disc's reason: "the disc is encrypted (CSS), ..."), UTF-8; "" otherwise.
+  // Valid while the decoder lives.
+  const char* GetOpenFailure() const;
+  // The disc title being read (from 1); 0 when the input is no disc.
+  int GetDiscTitle() const;
 
   int GetVideoStreamCount() override;
   const ZeWChar* GetVideoStreamName(int index) override;
