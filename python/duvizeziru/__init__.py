@@ -90,7 +90,10 @@ class ConversionResult:
 def probe(path):
     """What a file holds, as a dict with the keys of `duvizeziru info --json`:
     path, size_bytes, length_seconds, description, streams (each with index,
-    kind_index, type, name, codec and the facts of its kind). Raises Error
+    kind_index, type, name, codec and the facts of its kind), and for a
+    DVD-Video disc (an .iso, a folder holding VIDEO_TS, VIDEO_TS itself)
+    titles (each with index from 1, length_seconds, chapters, audio and
+    subtitles) and title, the one whose streams are listed. Raises Error
     when the file cannot be read."""
     return json.loads(_probe_json(path))
 
@@ -102,7 +105,8 @@ def convert(src, dst, profile=None, progress=None, **options):
     default of dst's extension. options: size ((w, h) or "WxH"), frame_rate,
     bitrate, audio_bitrate, quality ("highest" ... "lowest"), audio_stream,
     subtitle_stream, burn_subtitles, start, duration (seconds), deinterlace,
-    overwrite (False refuses an existing dst, True replaces it, "rename"
+    title (a DVD's title from 1; default the main one), chapters (one
+    chapter or a (first, last) pair), overwrite (False refuses an existing dst, True replaces it, "rename"
     writes to the first free "name (N).ext").
 
     progress(fraction) is called on the converting thread as the job goes;

@@ -64,6 +64,18 @@ std::string frameRateName(const py::handle& value) {
   return text;
 }
 
+// A DVD title's chapters: one number, or a (first, last) pair.
+void readChapters(const py::handle& value, ZeTitleChoice& choice) {
+  if (value.is_none()) return;
+  if (py::isinstance<py::int_>(value)) {
+    choice.firstChapter = choice.lastChapter = value.cast<int>();
+    return;
+  }
+  auto pair = value.cast<std::pair<int, int>>();
+  choice.firstChapter = pair.first;
+  choice.lastChapter = pair.second;
+}
+
 void readOption(const std::string& key, const py::handle& value, ZeConversionSettings& s) {
   if (key == "size") readSize(value, s.choices);
   else if (key == "frame_rate") s.choices.frameRate = frameRateName(value);
@@ -77,6 +89,8 @@ void readOption(const std::string& key, const py::handle& value, ZeConversionSet
   else if (key == "start") s.startSeconds = value.cast<double>();
   else if (key == "duration") s.durationSeconds = value.is_none() ? -1 : value.cast<double>();
   else if (key == "overwrite") s.overwrite = readOverwrite(value);
+  else if (key == "title") s.title.title = value.is_none() ? 0 : value.cast<int>();
+  else if (key == "chapters") readChapters(value, s.title);
   else throw py::type_error("convert() got an unexpected keyword argument '" + key + "'");
 }
 

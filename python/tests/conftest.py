@@ -65,3 +65,13 @@ def counter_level(seconds):
     luma 20 + 20 * whole seconds, stretched to full range."""
     luma = 20 + 20 * int(seconds)
     return (luma - 16) * 255 / 219
+
+
+@pytest.fixture(scope="session")
+def dvd_discs(tmp_path_factory):
+    """The DVD-Video discs of tests/data/make-dvd.sh: "disc" a folder holding
+    VIDEO_TS with title 1 (2 s) and title 2 (3 s, the main one), "disc.iso"
+    its image."""
+    out = tmp_path_factory.mktemp("dvd") / "discs"
+    subprocess.run([data_path("make-dvd.sh"), str(out)], check=True)
+    return str(out)

@@ -149,3 +149,22 @@ def test_ctrl_c_stops_a_job_and_keeps_a_playable_file(tmp_path):
     streams, duration = streams_of(out)
     assert streams["video"]["codec_name"] == "h264"
     assert 0 < duration < 60
+
+
+@pytest.mark.parametrize(
+    "options, seconds",
+    [({}, 3.0), ({"title": 1}, 2.0), ({"title": 2, "chapters": (2, 3)}, 1.96), ({"chapters": 2}, 1.0)],
+    ids=["main-title", "title-1", "chapters-2-3", "chapter-2"],
+)
+def test_a_disc_converts_the_title_and_chapters_asked_for(dvd_discs, tmp_path, options, seconds):
+    out = str(tmp_path / "title.mp4")
+    result = duvizeziru.convert(os.path.join(dvd_discs, "disc.iso"), out, **options)
+    streams, duration = streams_of(out)
+    assert float(streams["video"]["duration"]) == pytest.approx(seconds, abs=0.05)
+    assert float(streams["audio"]["duration"]) == pytest.approx(seconds, abs=0.05)
+    assert result.pictures == int(streams["video"]["nb_read_frames"])
+
+
+def test_a_title_the_disc_lacks_raises(dvd_discs, tmp_path):
+    with pytest.raises(duvizeziru.Error, match="title 5: the disc has titles 1-2"):
+        duvizeziru.convert(os.path.join(dvd_discs, "disc"), str(tmp_path / "none.mp4"), title=5)

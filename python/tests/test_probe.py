@@ -48,3 +48,16 @@ def test_probe_tells_the_streams(counter_clip):
 def test_probe_of_an_unreadable_file_raises(path, reason):
     with pytest.raises(duvizeziru.Error, match=reason):
         duvizeziru.probe(path)
+
+
+@pytest.mark.parametrize("form", ["disc", "disc/VIDEO_TS", "disc.iso"])
+def test_probe_lists_a_discs_titles(dvd_discs, form):
+    facts = duvizeziru.probe(os.path.join(dvd_discs, form))
+    titles = facts["titles"]
+    assert [t["index"] for t in titles] == [1, 2]
+    assert [t["length_seconds"] for t in titles] == [pytest.approx(2, abs=0.05), pytest.approx(3, abs=0.05)]
+    assert [t["chapters"] for t in titles] == [2, 3]
+    assert [t["main"] for t in titles] == [False, True]
+    assert titles[0]["audio"][0]["name"] == "English AC-3 2.0"
+    assert facts["title"] == 2
+    assert facts["length_seconds"] == pytest.approx(3, abs=0.05)

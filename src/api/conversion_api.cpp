@@ -46,6 +46,9 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.overwrite = policyOf(o.overwrite);
   s.crf = o.crf;
   s.constantQuality = o.qualityMode == ZE_QUALITY_MODE_CONSTANT;
+  s.title.title = o.title;
+  s.title.firstChapter = o.firstChapter;
+  s.title.lastChapter = o.lastChapter;
   return s;
 }
 

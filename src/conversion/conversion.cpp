@@ -15,6 +15,7 @@
 #include <duvizeziru/profiles/muxer_context.h>
 #include <duvizeziru/profiles/muxer_id.h>
 
+#include "conversion/title_cut.h"
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
 #include "muxer/encoder_limits.h"
@@ -230,7 +231,9 @@ ZeConversionOutcome CZeConversionState::run() {
   if (settings.startSeconds < 0) return failure(refused, "--start cannot be negative");
   if (settings.durationSeconds == 0) return failure(refused, "--duration must be above 0");
   if (!target.admit({input}, settings.overwrite, error)) return failure(failed, error);
-  std::unique_ptr<CZeDecoder> decoder = ZeOpenSource(input, error);
+  ZeTitleCut cut;
+  if (!ZeCutTitle(input, settings, &cut, &error)) return failure(refused, error);
+  std::unique_ptr<CZeDecoder> decoder = ZeOpenSource(input, error, cut.title);
   if (!decoder) return failure(failed, error);
   if (!chooseStreams(*decoder, error)) return failure(refused, error);
   if (!sourceSuits(*decoder, *chosen.profile, error)) return failure(failed, error);
@@ -244,8 +247,8 @@ ZeConversionOutcome CZeConversionState::run() {
   promisesAudio = Encodes(chosen.profile->getUsedAudioCodec()) && chosen.profile->getMuxerID() != ZE_MUXER_DPG;
 
   LoopOptions options;
-  options.startSeconds = settings.startSeconds;
-  options.durationSeconds = settings.durationSeconds;
+  options.startSeconds = cut.startSeconds;
+  options.durationSeconds = cut.durationSeconds;
   options.burnSubtitles = settings.burnSubtitles;
   options.deinterlace = settings.deinterlace;
   options.videoTuning = chosen.tuning;

@@ -383,15 +383,19 @@ void Conversion::processAudio(CZeAudioFrame* frame) {
     m_audioDone = true;
     return;
   }
-  if (ts < m_t0) {
-    // Cut to the sample at the start time.
-    int skip = static_cast<int>((m_t0 - ts) * rate / kUnits);
+  // Cut to the sample at the start time, and past sound already written:
+  // where two recordings join (the cells of a DVD title) the second's sound
+  // may begin before the first's ends, and the encoder counts samples, so a
+  // repeat would put everything after it late.
+  int64_t from = m_t0 + m_audioOutEnd;
+  if (ts < from - (m_audioOutEnd > 0 ? kAudioGapTolerance : 0)) {
+    int skip = static_cast<int>((from - ts) * rate / kUnits);
     skip = std::min(skip, samples);
     uint8_t* data = frame->GetDataPointer();
     memmove(data, data + static_cast<size_t>(skip) * frameBytes,
             static_cast<size_t>(samples - skip) * frameBytes);
     samples -= skip;
-    ts = m_t0;
+    ts = from;
   }
   if (m_tEnd != kNoEnd && ts + static_cast<int64_t>(samples) * kUnits / rate > m_tEnd)
     samples = static_cast<int>((m_tEnd - ts) * rate / kUnits);

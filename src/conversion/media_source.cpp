@@ -12,23 +12,27 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/decoder/decoder.h>
 
-std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& error) {
+std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& error,
+                                         const ZeTitleChoice& choice) {
   std::string why = ZeUnreadableReason(path);
   if (!why.empty()) {
     error = "cannot read '" + path + "': " + why;
     return nullptr;
   }
   std::u16string wide = ZePathToUtf16(path);
-  std::unique_ptr<CZeDecoder> decoder(new CZeDecoder(wide.c_str()));
+  std::unique_ptr<CZeDecoder> decoder(new CZeDecoder(wide.c_str(), choice));
   if (decoder->getLastError() == 0 && decoder->IsvalidateMediaFile()) return decoder;
-  error = "cannot read '" + path + "': the file is damaged or not a media file";
+  std::string failure = decoder->GetOpenFailure();
+  error = "cannot read '" + path + "': " +
+          (failure.empty() ? std::string("the file is damaged or not a media file") : failure);
   return nullptr;
 }
 
 std::string ZeUnreadableReason(const std::string& path) {
   struct stat st;
   bool found = stat(path.c_str(), &st) == 0;
-  if (found && S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  if (found && S_ISDIR(st.st_mode))
+    return ZeIsDiscPath(path) ? "" : "it is a folder, not a file (nor a DVD-Video folder)";
   // A pipe is read once, by the decoder: opening it here as well would let
   // its writer start and then see the reader go.
   if (found && S_ISFIFO(st.st_mode)) {

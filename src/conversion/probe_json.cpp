@@ -40,6 +40,37 @@ void addDetails(const StreamReport& s, json& j) {
   }
 }
 
+json trackJson(const ZeDiscTrack& t) {
+  json j = {{"name", t.name}, {"language", t.languageCode.empty() ? json(nullptr) : json(t.languageCode)},
+            {"format", t.format}};
+  if (t.channels > 0) j["channels"] = t.channels;
+  return j;
+}
+
+json titleJson(const ZeDiscTitle& t, int mainTitle) {
+  json j = {{"index", t.index},       {"length_seconds", t.lengthSeconds},
+            {"chapters", t.chapterSeconds.size()}, {"chapter_seconds", t.chapterSeconds},
+            {"angles", t.angles},     {"main", t.index == mainTitle},
+            {"audio", json::array()}, {"subtitles", json::array()}};
+  for (const ZeDiscTrack& a : t.audio) j["audio"].push_back(trackJson(a));
+  for (const ZeDiscTrack& s : t.subtitles) j["subtitles"].push_back(trackJson(s));
+  return j;
+}
+
+// A disc's titles; false with the reason when the disc cannot be read.
+bool addTitles(const std::string& path, json& j, std::string& error) {
+  std::vector<ZeDiscTitle> titles;
+  std::string why;
+  if (!ZeReadDiscTitles(path, &titles, &why)) {
+    error = "cannot read '" + path + "': " + why;
+    return false;
+  }
+  int mainTitle = ZeMainDiscTitle(titles);
+  j["titles"] = json::array();
+  for (const ZeDiscTitle& t : titles) j["titles"].push_back(titleJson(t, mainTitle));
+  return true;
+}
+
 json streamJson(const StreamReport& s) {
   json j = {{"index", s.index}, {"kind_index", s.kindIndex}, {"type", s.type},
             {"name", s.name},   {"codec", s.codec}};
@@ -85,6 +116,10 @@ bool ZeProbeMediaJson(const std::string& path, std::string& text, std::string& e
   json j = {{"path", path}, {"size_bytes", decoder->GetFileSize()}, {"length_seconds", length},
             {"description", ZeUtf16ToUtf8(decoder->getDecoderDescri())}, {"streams", json::array()}};
   for (const StreamReport& s : streams) j["streams"].push_back(streamJson(s));
+  if (decoder->IsDVD()) {
+    j["title"] = decoder->GetDiscTitle();
+    if (!addTitles(path, j, error)) return false;
+  }
   if (isDpg) {
     j["dpg"] = {{"frames", dpg.frames}, {"frame_rate", dpg.framesPerSecond},
                 {"sample_rate", dpg.sampleRate}, {"audio_codec", dpg.audioCodec},

@@ -19,15 +19,10 @@
 
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
+#include "tools/flash_and_beep.h"
 
 namespace {
 
-const int kBeepRate = 8000;
-
-// Six seconds of black with one white picture at every whole second of the
-// file's time, and a beep at every whole second too; delay moves the start
-// of the audio (positive) or of the video (negative, a whole number of
-// pictures) later by that much.
 std::string makeFlashAndBeep(const std::string& name, double delay) {
   std::ostringstream args;
   double videoDelay = delay < 0 ? -delay : 0, audioDelay = delay > 0 ? delay : 0;
@@ -40,63 +35,6 @@ std::string makeFlashAndBeep(const std::string& name, double delay) {
        << ",volume=6,volume=volume=0:enable='gte(mod(t+" << audioDelay
        << "\\,1)\\,0.04)'\" -c:v libx264 -g 25 -c:a pcm_s16le";
   return ZeMakeFixture(name, args.str());
-}
-
-double streamStart(const std::string& path, const char* stream) {
-  std::string out = ZeRunCommand(std::string("ffprobe -v error -select_streams ") + stream +
-                                 " -show_entries stream=start_time -of csv=p=0 " + ZeQuote(path));
-  return atof(out.c_str());
-}
-
-// File times of the white pictures.
-std::vector<double> flashTimes(const std::string& path) {
-  std::string out = ZeRunCommand(
-      "ffprobe -v error -f lavfi -i " + ZeQuote("movie=" + path + ",signalstats") +
-      " -show_entries frame=best_effort_timestamp_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
-  std::vector<double> times;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    double t = 0, luma = 0;
-    if (sscanf(line.c_str(), "%lf,%lf", &t, &luma) == 2 && luma > 128) times.push_back(t);
-  }
-  return times;
-}
-
-// File times at which a beep begins: the decoded samples counted from the
-// audio stream's start.
-std::vector<double> beepTimes(const std::string& path) {
-  std::string raw = ZeTestOutputPath("beeps_" + std::to_string(std::hash<std::string>()(path)) + ".raw");
-  ZeRunCommand("ffmpeg -nostdin -v error -y -i " + ZeQuote(path) + " -map 0:a:0 -ac 1 -ar " +
-               std::to_string(kBeepRate) + " -f s16le " + ZeQuote(raw));
-  std::ifstream in(raw, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  double start = streamStart(path, "a:0");
-  std::vector<double> times;
-  long last = -kBeepRate;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    int16_t sample;
-    memcpy(&sample, &bytes[i], 2);
-    long n = static_cast<long>(i / 2);
-    if (std::abs(sample) < 2000) continue;
-    if (n - last > kBeepRate / 2) times.push_back(start + static_cast<double>(n) / kBeepRate);
-    last = n;
-  }
-  return times;
-}
-
-// Where both streams cover a whole second, its flash and its beep are within
-// the tolerance of each other; count of such seconds.
-void expectInStep(const std::string& path, size_t together, double tolerance) {
-  std::vector<double> f = flashTimes(path), b = beepTimes(path);
-  const std::vector<double>& fewer = f.size() < b.size() ? f : b;
-  const std::vector<double>& more = f.size() < b.size() ? b : f;
-  ASSERT_EQ(fewer.size(), together) << path << ": " << f.size() << " flashes, " << b.size() << " beeps";
-  for (double t : fewer) {
-    double nearest = *std::min_element(more.begin(), more.end(), [t](double x, double y) {
-      return std::fabs(x - t) < std::fabs(y - t);
-    });
-    EXPECT_NEAR(t, nearest, tolerance) << path << ": at " << t << " s";
-  }
 }
 
 struct SyncCase {
@@ -114,12 +52,12 @@ TEST_P(ConverterSync, EveryFlashWithinItsBeep) {
   const SyncCase& c = GetParam();
   std::string source = makeFlashAndBeep(std::string("sync_") + c.name + ".mkv", c.delay);
   // The fixture itself is in step, as the converter's output must be.
-  expectInStep(source, c.together, 0.005);
+  ZeExpectInStep(source, c.together, 0.005);
   std::string out = ZeTestOutputPath(std::string("synced_") + c.name + "." + c.extension);
   ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --profile " +
                         c.profile + " --progress none");
   ASSERT_EQ(r.status, 0) << r.output;
-  expectInStep(out, c.together, c.tolerance);
+  ZeExpectInStep(out, c.together, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(

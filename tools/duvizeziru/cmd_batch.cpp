@@ -1,4 +1,5 @@
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -18,9 +19,24 @@
 
 namespace {
 
-std::string baseName(const std::string& path) {
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A disc's VIDEO_TS folder (or its VIDEO_TS.IFO) is named after the folder
+// or disc that holds it.
+std::string discName(const std::string& path) {
+  std::string name = lastComponent(path);
+  if (strcasecmp(name.c_str(), "VIDEO_TS") != 0 && strcasecmp(name.c_str(), "VIDEO_TS.IFO") != 0) return name;
+  std::string trimmed = path.substr(0, path.find_last_not_of('/') + 1);
+  size_t slash = trimmed.find_last_of('/');
+  return slash == std::string::npos ? "disc" : discName(trimmed.substr(0, slash));
+}
+
+std::string baseName(const std::string& path) {
+  std::string name = discName(path);
   size_t dot = name.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }

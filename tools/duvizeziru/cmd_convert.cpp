@@ -19,7 +19,8 @@ namespace {
 const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", "--bitrate",
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
-                                       "--crf", "--quality-mode", "--channels", "--sample-rate"};
+                                       "--crf", "--quality-mode", "--channels", "--sample-rate", "--title",
+                                       "--chapters"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite"};
 
@@ -117,6 +118,36 @@ bool readStreams(CliOptions& o, ZeConversionSettings& settings, std::string& err
   return true;
 }
 
+// --title N and --chapters A-B (or one chapter A): the part of a DVD-Video
+// input converted; the job checks them against the disc.
+bool readTitle(CliOptions& o, ZeTitleChoice& choice, std::string& error) {
+  long long title = 0;
+  if (!o.getInt("--title", title)) {
+    error = o.error();
+    return false;
+  }
+  if (o.has("--title") && (title < 1 || title > 99)) {
+    error = "--title counts a disc's titles from 1 (at most 99)";
+    return false;
+  }
+  choice.title = static_cast<int>(title);
+  if (!o.has("--chapters")) return true;
+  const std::string& text = o.get("--chapters");
+  int first = 0, last = 0;
+  char tail = 0;
+  bool range = text.find('-') != std::string::npos;
+  bool read = range ? sscanf(text.c_str(), "%d-%d%c", &first, &last, &tail) == 2
+                    : sscanf(text.c_str(), "%d%c", &first, &tail) == 1;
+  if (!range) last = first;
+  if (!read || first < 1 || last < first || last > 999) {
+    error = "--chapters wants A-B (or A) with 1 <= A <= B, not '" + text + "'";
+    return false;
+  }
+  choice.firstChapter = first;
+  choice.lastChapter = last;
+  return true;
+}
+
 // How a conversion ended: its exit status, the sentence for the user on
 // failure, and the figures of the done event.
 struct Outcome {
@@ -144,7 +175,8 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
     refused = failure(kExitUsage, "--start cannot be negative");
   } else if (o.has("--duration") && settings.durationSeconds <= 0) {
     refused = failure(kExitUsage, "--duration must be above 0");
-  } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error)) {
+  } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error) ||
+             !readTitle(o, settings.title, error)) {
     refused = failure(kExitUsage, error);
   } else {
     settings.burnSubtitles = o.has("--burn-subtitles");

@@ -57,6 +57,24 @@ void printDpg(const json& dpg) {
          dpg.value("sequence_headers", 0u));
 }
 
+void printTracks(const char* kind, const json& tracks) {
+  for (const json& t : tracks) printf("      %s: %s\n", kind, t.value("name", "").c_str());
+}
+
+// A disc's titles; the streams listed after them are those of the title
+// shown (the main one).
+void printTitles(const json& titles, int shown) {
+  printf("  DVD-Video, %zu titles:\n", titles.size());
+  for (const json& t : titles) {
+    int index = t.value("index", 0);
+    printf("    title %d: %.2f s, %d chapters, %d angles%s%s\n", index, t.value("length_seconds", 0.0),
+           t.value("chapters", 0), t.value("angles", 1), t.value("main", false) ? ", main" : "",
+           index == shown ? " (streams below)" : "");
+    printTracks("audio", t["audio"]);
+    printTracks("subtitles", t["subtitles"]);
+  }
+}
+
 }  // namespace
 
 int CmdInfo(CommandContext& c) {
@@ -74,6 +92,7 @@ int CmdInfo(CommandContext& c) {
   printf("%s\n  size %lld bytes, length %.2f s\n", path.c_str(), j.value("size_bytes", 0LL),
          j.value("length_seconds", 0.0));
   if (j.contains("dpg")) printDpg(j["dpg"]);
+  if (j.contains("titles")) printTitles(j["titles"], j.value("title", 0));
   for (const json& s : j["streams"]) printStream(s);
   printf("\n%s\n", j.value("description", "").c_str());
   return kExitOk;

@@ -46,6 +46,9 @@ const char kConvertOptions[] =
     "  --burn-subtitles         draw the chosen (default: first) subtitle stream in\n"
     "  --start SECONDS          cut start, exact to the frame\n"
     "  --duration SECONDS       cut length\n"
+    "  --title N                a DVD's title N, as `info` lists them (default: the\n"
+    "                           main, longest title)\n"
+    "  --chapters A-B           only the title's chapters A to B (or one: A)\n"
     "  --progress bar|json|none a bar on a terminal by default; json: one event a line\n"
     "                           on standard output\n";
 
@@ -57,7 +60,8 @@ const char kBatchOptions[] =
     "                           batch's own, on standard output\n";
 
 const CommandHelp kCommands[] = {
-    {"info", "info FILE [--json]", "streams, codecs, sizes, rates and lengths of a file",
+    {"info", "info FILE [--json]",
+     "streams, codecs, sizes, rates and lengths of a file; a DVD's titles",
      "  --json                   one JSON object on standard output\n"},
     {"convert", "convert IN OUT [OPTIONS]", "convert one file; OUT's extension names the container",
      nullptr},

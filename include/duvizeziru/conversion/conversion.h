@@ -14,6 +14,7 @@
 #include <duvizeziru/catalogue/profile_builder.h>
 #include <duvizeziru/conversion/output_target.h>
 #include <duvizeziru/core/export.h>
+#include <duvizeziru/input/disc_titles.h>
 
 class CZeMuxerContext;
 class CZeConversionState;
@@ -45,6 +46,9 @@ struct ZeConversionSettings {
   bool deinterlace = false;
   double startSeconds = 0;      // cut start
   double durationSeconds = -1;  // cut length; < 0 = to the end
+  // A DVD-Video input's title (0 = the main title) and chapters (0 = the
+  // title's first or last); refused for other inputs when set.
+  ZeTitleChoice title;
   ZeOverwritePolicy overwrite = ZeOverwritePolicy::Refuse;
 };
 

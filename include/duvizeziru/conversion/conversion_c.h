@@ -62,6 +62,9 @@ typedef struct ZeConversionOptions {
   int32_t qualityMode;       /* ZE_QUALITY_MODE_*; any other value is ZE_QUALITY_MODE_BITRATE */
   int32_t channels;          /* audio channels, one the profile offers (1, 2, 6 = 5.1); 0 = the profile's */
   int32_t sampleRate;        /* audio sample rate in Hz, one the profile offers; 0 = the profile's */
+  int32_t title;             /* a DVD-Video input's title, from 1; 0 = the main (longest) title */
+  int32_t firstChapter;      /* the title's chapters first..last, from 1; 0 = its first / its last */
+  int32_t lastChapter;
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024

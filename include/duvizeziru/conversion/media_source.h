@@ -6,15 +6,19 @@
 
 #include <duvizeziru/catalogue/profile_builder.h>
 #include <duvizeziru/core/export.h>
+#include <duvizeziru/input/disc_titles.h>
 
 class CZeDecoder;
 
 // Opens path; null with one plain sentence for the user when it cannot be
 // read ("cannot read 'x.mp4': the file is damaged or not a media file").
-ZE_EXPORT std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& error);
+// A DVD-Video disc path opens the chosen title and chapters (by default the
+// main title, whole); choice is ignored for other files.
+ZE_EXPORT std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& error,
+                                                   const ZeTitleChoice& choice = ZeTitleChoice());
 
 // Why path cannot be opened for reading ("no such file or directory"), or ""
-// when it can.
+// when it can. A DVD folder can.
 ZE_EXPORT std::string ZeUnreadableReason(const std::string& path);
 
 // What a profile is fitted to: the chosen streams' size, rate and sound.
@@ -27,6 +31,7 @@ ZE_EXPORT ZeSourceFacts ZeReadSourceFacts(CZeDecoder& decoder);
 ZE_EXPORT bool ZeChooseMainAudio(CZeDecoder& decoder);
 
 // Everything a probe tells about path as JSON text (two-space indent): size,
-// length, description, every stream with its facts, and a DPG file's header.
+// length, description, every stream with its facts, a DPG file's header, and
+// a disc's titles (the main title is the one described).
 // False with the sentence ZeOpenSource gives when the file cannot be read.
 ZE_EXPORT bool ZeProbeMediaJson(const std::string& path, std::string& json, std::string& error);
