@@ -41,6 +41,19 @@ inline std::string ZeReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// One setting of the record x264 and x265 write into their streams
+// ("options: ... crf=20.0 ..."): "20.0" for key "crf", or "" when the file
+// has no such record or setting.
+inline std::string ZeEncoderOption(const std::string& path, const std::string& key) {
+  std::string data = ZeReadFile(path);
+  size_t options = data.find("options: ");
+  if (options == std::string::npos) return "";
+  size_t at = data.find(" " + key + "=", options);
+  if (at == std::string::npos) return "";
+  size_t start = at + key.size() + 2;
+  return data.substr(start, data.find(' ', start) - start);
+}
+
 struct ZeCliRun {
   int status;
   std::string output;  // stdout and stderr together

@@ -99,18 +99,6 @@ TEST(ConverterQuality, DiscProfilesKeepTheirStandardGroupOfPictures) {
 
 namespace {
 
-// x264's record of its rate control in the stream: "crf=20.0", or "" when
-// the stream has none.
-std::string x264Option(const std::string& path, const std::string& key) {
-  std::string data = ZeReadFile(path);
-  size_t options = data.find("options: ");
-  if (options == std::string::npos) return "";
-  size_t at = data.find(" " + key + "=", options);
-  if (at == std::string::npos) return "";
-  size_t start = at + key.size() + 2;
-  return data.substr(start, data.find(' ', start) - start);
-}
-
 long long fileSize(const std::string& path) { return static_cast<long long>(ZeReadFile(path).size()); }
 
 const char kShortDetailedClip[] = "-f lavfi -i mandelbrot=size=320x240:rate=25,trim=duration=3 -c:v ffv1";
@@ -131,8 +119,8 @@ TEST(ConverterQuality, ConstantQualitySizeFollowsTheCrf) {
     EXPECT_GT(fileSize(better), fileSize(worse) * 5 / 4) << c.extension;
     if (h264.empty()) h264 = better;
   }
-  EXPECT_EQ(x264Option(h264, "rc"), "crf");
-  EXPECT_EQ(x264Option(h264, "crf"), "18.0");
+  EXPECT_EQ(ZeEncoderOption(h264, "rc"), "crf");
+  EXPECT_EQ(ZeEncoderOption(h264, "crf"), "18.0");
 }
 
 // In constant mode the quality levels choose x264's CRF; without a level,
@@ -153,8 +141,8 @@ TEST(ConverterQuality, QualityLevelsChooseTheCrfInConstantMode) {
     size_t at = options.find("BLOB");
     if (at != std::string::npos) options.replace(at, 4, ZeQuote(blob));
     std::string out = convert(source, "quality_level.mkv", options);
-    EXPECT_EQ(x264Option(out, "rc"), "crf") << c.options;
-    EXPECT_EQ(x264Option(out, "crf"), c.crf) << c.options;
+    EXPECT_EQ(ZeEncoderOption(out, "rc"), "crf") << c.options;
+    EXPECT_EQ(ZeEncoderOption(out, "crf"), c.crf) << c.options;
   }
 }
 
