@@ -3,6 +3,7 @@
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "core/legacy_ids.h"
+#include "muxer/encoder_choice.h"
 #include "muxer/output_format.h"
 
 extern "C" {
@@ -12,7 +13,7 @@ extern "C" {
 extern "C" int ZeIsCodecEncoderAvailable(ZeCodecID codec) {
   CZeEncodecContext context(codec, nullptr);
   AVCodecID id = ZeToAVCodecID(context.getCodecInterlID());
-  return id != AV_CODEC_ID_NONE && avcodec_find_encoder(id) ? 1 : 0;
+  return id != AV_CODEC_ID_NONE && ZeFindEncoder(id) ? 1 : 0;
 }
 
 extern "C" int ZeIsMuxerAvailable(ZeMuxerID container) {

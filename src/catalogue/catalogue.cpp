@@ -36,6 +36,9 @@ ZeEncoderTuning readTuning(const json& j) {
   if (rate != "average" && rate != "constant")
     throw std::runtime_error("rate_control is \"average\" or \"constant\", not \"" + rate + "\"");
   t.averageBitrate = rate == "average";
+  std::string speed = optional<std::string>(*it, "speed", "");
+  if (!speed.empty() && !ZeEncoderSpeedByName(speed, &t.speed))
+    throw std::runtime_error("speed is one of fastest, fast, medium, slow, slowest, not \"" + speed + "\"");
   return t;
 }
 

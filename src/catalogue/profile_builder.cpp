@@ -24,7 +24,7 @@ namespace {
 const int kDpgMaxWidth = 256;
 const int kDpgMaxHeight = 192;
 
-const int kCodecRanges[][2] = {{0, 38}, {4096, 4116}, {8192, 8194}};
+const int kCodecRanges[][2] = {{0, ZE_CODEC_AV1}, {4096, ZE_CODEC_OPUS}, {8192, 8194}};
 
 template <class Record>
 void setName(Record& record, const std::string& name) {

@@ -22,8 +22,8 @@ const ZeConstantQualityScale* scaleOf(const CZeMuxerContext& profile, std::strin
   if (!scale) {
     const ZeWChar* name = video->getCodecName();
     error = "the " + (name ? ZeUtf16ToUtf8(name) : std::string("video")) +
-            " encoder has no constant quality: --crf and --quality-mode constant take the H.264 and VP8 "
-            "profiles";
+            " encoder has no constant quality: --crf and --quality-mode constant take the H.264, HEVC, "
+            "VP8, VP9 and AV1 profiles";
   }
   return scale;
 }

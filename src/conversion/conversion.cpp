@@ -15,9 +15,10 @@
 #include <duvizeziru/profiles/muxer_context.h>
 #include <duvizeziru/profiles/muxer_id.h>
 
-#include "conversion/title_cut.h"
+#include "conversion/bit_depth_choice.h"
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
+#include "conversion/title_cut.h"
 #include "muxer/encoder_limits.h"
 
 class CZeConversionState {
@@ -240,6 +241,9 @@ ZeConversionOutcome CZeConversionState::run() {
   if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), choices, error))
     return failure(refused, error);
   if (!SettingsInRange(*chosen.profile, error)) return failure(refused, error);
+  int bitDepth = 8;
+  if (!ZeChooseBitDepth(settings.bitDepth, *chosen.profile, ZeSourceBitDepth(*decoder), bitDepth, error))
+    return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
   // A DPG file's sound is a section of its own that readers find through
@@ -253,6 +257,11 @@ ZeConversionOutcome CZeConversionState::run() {
   options.deinterlace = settings.deinterlace;
   options.videoTuning = chosen.tuning;
   options.videoTuning.crf = crf;
+  if (settings.speed != ZE_SPEED_PROFILE) options.videoTuning.speed = settings.speed;
+  options.videoTuning.bitDepth = bitDepth;
+  // The frame editing steps work on 8-bit pictures; without them deeper
+  // pictures keep their depth on the way to the encoder.
+  decoder->SetKeepDeepPictures(bitDepth > 8 && !settings.deinterlace && !settings.burnSubtitles);
   started = std::chrono::steady_clock::now();
   LoopProgress onProgress = [this](double done, double total, int64_t pictures, bool last) {
     report(done, total, pictures, last);

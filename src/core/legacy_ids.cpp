@@ -2,6 +2,10 @@
 
 #include <iterator>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 namespace {
 
 // Index = ZePixFormat value. Formats the linked FFmpeg no longer has (the
@@ -56,6 +60,9 @@ const CodecPair kCodecs[] = {
     {93, AV_CODEC_ID_VP6},           {94, AV_CODEC_ID_VP6F},
     {109, AV_CODEC_ID_VP6A},         {145, AV_CODEC_ID_VP8},
     {153, AV_CODEC_ID_PRORES},
+    // Codecs the original numbering lacks, on identifiers it never used.
+    {1000, AV_CODEC_ID_HEVC},        {1001, AV_CODEC_ID_VP9},
+    {1002, AV_CODEC_ID_AV1},         {0x15100, AV_CODEC_ID_OPUS},
     {0x10000, AV_CODEC_ID_PCM_S16LE}, {0x10001, AV_CODEC_ID_PCM_S16BE},
     {0x10013, AV_CODEC_ID_PCM_DVD},
     {0x11000, AV_CODEC_ID_ADPCM_IMA_QT}, {0x11001, AV_CODEC_ID_ADPCM_IMA_WAV},
@@ -84,6 +91,18 @@ ZePixFormat ZeFromAVPixelFormat(AVPixelFormat format) {
   for (int i = 0; i < ZE_PIX_FMT_NB; ++i) {
     if (kPixFormats[i] == format) return static_cast<ZePixFormat>(i);
   }
+  return ZE_PIX_FMT_NONE;
+}
+
+ZePixFormat ZeDeepPixFormatFor(AVPixelFormat format) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+  const int planar = AV_PIX_FMT_FLAG_PLANAR;
+  if (!d || d->nb_components < 3 || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) ||
+      !(d->flags & planar) || d->comp[0].depth <= 8)
+    return ZE_PIX_FMT_NONE;
+  if (d->log2_chroma_w == 1 && d->log2_chroma_h == 1) return ZE_PIX_FMT_YUV420P16LE;
+  if (d->log2_chroma_w == 1 && d->log2_chroma_h == 0) return ZE_PIX_FMT_YUV422P16LE;
+  if (d->log2_chroma_w == 0 && d->log2_chroma_h == 0) return ZE_PIX_FMT_YUV444P16LE;
   return ZE_PIX_FMT_NONE;
 }
 

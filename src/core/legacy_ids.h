@@ -38,6 +38,12 @@ AVPixelFormat ZeToAVPixelFormat(ZePixFormat format);
 // ZE_PIX_FMT_NONE when FFmpeg's format has no counterpart.
 ZePixFormat ZeFromAVPixelFormat(AVPixelFormat format);
 
+// The library's format that holds a picture of format without losing
+// depth: for planar YUV of more than 8 bits (4:2:0, 4:2:2, 4:4:4), the
+// 16-bit little-endian planar format of the same chroma layout, the values
+// scaled to 16 bits; ZE_PIX_FMT_NONE for any other format.
+ZePixFormat ZeDeepPixFormatFor(AVPixelFormat format);
+
 // Interleaved formats only: AV_SAMPLE_FMT_NONE for anything else.
 AVSampleFormat ZeToAVSampleFormat(ZeSampleFormat format);
 // Packed and planar FFmpeg formats: planar ones report their packed twin.

@@ -267,6 +267,8 @@ public:
   // Brings pictures the frames cannot hold (too large, or in a format
   // without a library number) to what they can; made on first need.
   std::unique_ptr<CZePictureFitter> m_pictureFitter;
+  // Pictures of more than 8 bits come as 16-bit planar YUV, not 8-bit.
+  std::atomic<bool> m_keepDeepPictures{false};
   // Turns pictures of streams stored sideways or upside down upright; made
   // on first need.
   std::unique_ptr<CZePictureRotator> m_pictureRotator;

@@ -23,8 +23,10 @@ bool hasLibraryNumber(AVPixelFormat format) {
   return ZeFromAVPixelFormat(format) != ZE_PIX_FMT_NONE;
 }
 
-AVPixelFormat libraryFormatFor(AVPixelFormat format) {
+AVPixelFormat libraryFormatFor(AVPixelFormat format, bool keepDepth) {
   if (hasLibraryNumber(format)) return format;
+  const ZePixFormat deep = keepDepth ? ZeDeepPixFormatFor(format) : ZE_PIX_FMT_NONE;
+  if (deep != ZE_PIX_FMT_NONE) return ZeToAVPixelFormat(deep);
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
   if (!d) return AV_PIX_FMT_YUV420P;
   if (d->flags & AV_PIX_FMT_FLAG_RGB) return AV_PIX_FMT_BGRA;
@@ -60,8 +62,8 @@ bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format,
 
 void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat format, int turn,
                                       int* fittedWidth, int* fittedHeight,
-                                      AVPixelFormat* fittedFormat) {
-  *fittedFormat = turnableFormatFor(libraryFormatFor(format), turn);
+                                      AVPixelFormat* fittedFormat, bool keepDepth) {
+  *fittedFormat = turnableFormatFor(libraryFormatFor(format, keepDepth), turn);
   *fittedWidth = width;
   *fittedHeight = height;
   if (!isOversize(width, height)) return;
@@ -73,10 +75,10 @@ void CZePictureFitter::FittedGeometry(int width, int height, AVPixelFormat forma
 }
 
 AVFrame* CZePictureFitter::Fit(const AVFrame* source, int width, int height,
-                               AVPixelFormat format, int turn) {
+                               AVPixelFormat format, int turn, bool keepDepth) {
   int w, h;
   AVPixelFormat f;
-  FittedGeometry(width, height, format, turn, &w, &h, &f);
+  FittedGeometry(width, height, format, turn, &w, &h, &f, keepDepth);
   m_scaler = sws_getCachedContext(m_scaler, width, height, format, w, h, f, SWS_BICUBIC, nullptr,
                                   nullptr, nullptr);
   if (!m_scaler) return nullptr;

@@ -26,13 +26,16 @@ public:
   // What such a picture becomes: both sides within the limit with the same
   // shape (even numbers), and a format with a library number: BGRA for RGB
   // pictures, 8-bit planar YUV with the same chroma layout for the others,
-  // grey for grey; a picture to be turned whose format cannot be turned
-  // becomes BGRA (RGB), grey or 4:4:4 YUV.
+  // grey for grey (with keepDepth, YUV of more than 8 bits becomes 16-bit
+  // planar YUV instead); a picture to be turned whose format cannot be
+  // turned becomes BGRA (RGB), grey or 4:4:4 YUV.
   static void FittedGeometry(int width, int height, AVPixelFormat format, int turn,
-                             int* fittedWidth, int* fittedHeight, AVPixelFormat* fittedFormat);
+                             int* fittedWidth, int* fittedHeight, AVPixelFormat* fittedFormat,
+                             bool keepDepth = false);
   // source (width x height, format) scaled and converted; owned by this
   // object until the next call. Null when FFmpeg cannot convert it.
-  AVFrame* Fit(const AVFrame* source, int width, int height, AVPixelFormat format, int turn = 0);
+  AVFrame* Fit(const AVFrame* source, int width, int height, AVPixelFormat format, int turn = 0,
+               bool keepDepth = false);
 
 private:
   SwsContext* m_scaler = nullptr;

@@ -224,7 +224,8 @@ bool CZeDecoderState::copyPicture(CZeVideoFrame* frame, AVCodecContext* c) {
   const int turn = videoUprightTurn();
   if (CZePictureFitter::NeedsFitting(shape.width, shape.height, shape.format, turn)) {
     CZePictureFitter* fitter = madeOnFirstNeed(m_pictureFitter);
-    picture = fitter ? fitter->Fit(picture, shape.width, shape.height, shape.format, turn) : nullptr;
+    picture = fitter ? fitter->Fit(picture, shape.width, shape.height, shape.format, turn, m_keepDeepPictures)
+                     : nullptr;
     if (!picture) return false;
     shape.width = picture->width;
     shape.height = picture->height;
@@ -250,3 +251,5 @@ void CZeDecoder::flushVideoContext() {
   }
   m_state->m_videoFrameQueue.ResetResourceCountWithLock();
 }
+
+void CZeDecoder::SetKeepDeepPictures(bool keep) { m_state->m_keepDeepPictures.store(keep); }

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 struct ZeCodecContextDeleter {
@@ -45,6 +46,9 @@ struct ZeIoContextDeleter {
     avio_context_free(&context);
   }
 };
+struct ZeSwsContextDeleter {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 struct ZeAvBufferDeleter {
   void operator()(uint8_t* buffer) const { av_free(buffer); }
 };
@@ -56,6 +60,7 @@ using ZeOutputContextPtr = std::unique_ptr<AVFormatContext, ZeOutputContextDelet
 using ZeDictionaryPtr = std::unique_ptr<AVDictionary, ZeDictionaryDeleter>;
 using ZeBufferPoolPtr = std::unique_ptr<AVBufferPool, ZeBufferPoolDeleter>;
 using ZeSwrContextPtr = std::unique_ptr<SwrContext, ZeSwrContextDeleter>;
+using ZeSwsContextPtr = std::unique_ptr<SwsContext, ZeSwsContextDeleter>;
 using ZeAvBufferPtr = std::unique_ptr<uint8_t, ZeAvBufferDeleter>;
 using ZeIoContextPtr = std::unique_ptr<AVIOContext, ZeIoContextDeleter>;
 

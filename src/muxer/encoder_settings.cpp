@@ -4,11 +4,23 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "core/legacy_ids.h"
+#include "muxer/encoder_speed.h"
 
 namespace {
+
+// Encoder identifiers (old numbering) of the codecs that have no settings
+// of their own in a stored profile: they follow their encoders' defaults,
+// the tuning and the speed.
+const int kHevc = 1000;
+const int kVp9 = 1001;
+const int kAv1 = 1002;
+const int kVp8 = 145;
+const int kH264 = 28;
 
 void setOption(AVDictionary** options, const char* key, const char* value) {
   av_dict_set(options, key, value, 0);
@@ -88,15 +100,10 @@ void applyX264Switches(int secondFlags, AVDictionary** options) {
 
 // Tuned x264 takes its B-frames, references, scene-cut detection and
 // partitions from its preset, as its own command line does.
-void applyTunedH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
-  if (!s.tuning.preset.empty()) setOption(options, "preset", s.tuning.preset.c_str());
-  c->width = evenDown(c->width);
-  c->height = evenDown(c->height);
-}
-
 void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
   if (s.tuning.tuned) {
-    applyTunedH264(s, c, options);
+    c->width = evenDown(c->width);
+    c->height = evenDown(c->height);
     return;
   }
   c->gop_size = 12;
@@ -132,6 +139,26 @@ void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** opt
   c->height = evenDown(c->height);
 }
 
+// The encoders a stored profile has no settings for: 4:2:0 wants even
+// sides, and the libvpx VP9 and libaom encoders use every core only with
+// row threading; x265 reports every setting on the terminal without a
+// quieter level.
+void applyLaterEncoder(AVCodecContext* c, AVDictionary** options) {
+  c->width = evenDown(c->width);
+  c->height = evenDown(c->height);
+  const char* name = c->codec ? c->codec->name : "";
+  if (strcmp(name, "libvpx-vp9") == 0 || strcmp(name, "libaom-av1") == 0) setIntOption(options, "row-mt", 1);
+  if (strcmp(name, "libx265") == 0) setOption(options, "x265-params", "log-level=error");
+}
+
+// The user's speed wins over the preset the profile names.
+void applySpeed(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** options) {
+  if (s.tuning.speed != ZE_SPEED_PROFILE)
+    ZeApplyEncoderSpeed(c->codec, s.tuning.speed, options);
+  else if (s.tuning.tuned && !s.tuning.preset.empty())
+    setOption(options, "preset", s.tuning.preset.c_str());
+}
+
 void applyProgramStream(const ZeContainerTraits& container, int64_t muxRate,
                         AVDictionary** containerOptions) {
   if (!container.programStream) return;
@@ -150,8 +177,23 @@ AVPixelFormat dvPixelFormat(int height) {
   return ZeToAVPixelFormat(ZE_PIX_FMT_YUV422P);
 }
 
-AVPixelFormat encoderPixelFormat(int legacyCodecId, int height) {
-  switch (legacyCodecId) {
+bool takesFormat(const AVCodec* encoder, AVPixelFormat format) {
+  if (!encoder || !encoder->pix_fmts) return false;
+  for (const AVPixelFormat* f = encoder->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (*f == format) return true;
+  return false;
+}
+
+// 10-bit output where it was asked for and the encoder takes it.
+bool encodesTenBits(const ZeEncoderSettings& s, const AVCodec* encoder) {
+  const int id = s.legacyCodecId;
+  const bool deepCodec = id == kH264 || id == kHevc || id == kVp9 || id == kAv1;
+  return deepCodec && s.tuning.bitDepth == 10 && takesFormat(encoder, AV_PIX_FMT_YUV420P10LE);
+}
+
+AVPixelFormat encoderPixelFormat(const ZeEncoderSettings& s, const AVCodec* encoder, int height) {
+  if (encodesTenBits(s, encoder)) return AV_PIX_FMT_YUV420P10LE;
+  switch (s.legacyCodecId) {
     case 25: return dvPixelFormat(height);
     case 8: return ZeToAVPixelFormat(ZE_PIX_FMT_YUVJ420P);
     // ProRes wants 10-bit 4:2:2, which has no number of ours.
@@ -206,7 +248,8 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
       c->mb_decision = FF_MB_DECISION_RD;
       applyProgramStream(container, static_cast<int64_t>(b * 1.2), containerOptions);
       break;
-    case 28: applyH264(s, c, options); break;
+    case kH264: applyH264(s, c, options); break;
+    case kHevc: case kVp9: case kAv1: case kVp8: applyLaterEncoder(c, options); break;
     case 13:
       c->width = evenDown(c->width);
       c->height = evenDown(c->height);
@@ -215,7 +258,8 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
     default: break;
   }
   applyKeyframeDistance(s.tuning, c);
-  c->pix_fmt = encoderPixelFormat(s.legacyCodecId, c->height);
+  applySpeed(s, c, options);
+  c->pix_fmt = encoderPixelFormat(s, c->codec, c->height);
 }
 
 // AAC's standard 5.0 and 5.1 configurations place the surrounds at the

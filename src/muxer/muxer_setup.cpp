@@ -11,6 +11,7 @@
 
 #include "core/legacy_ids.h"
 #include "core/path_limit.h"
+#include "muxer/encoder_choice.h"
 #include "muxer/encoder_limits.h"
 #include "muxer/muxer_tags.h"
 #include "muxer/output_format.h"
@@ -201,7 +202,7 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
     // Allocated for its encoder, so that the encoder's own defaults apply
     // (x264's reference count, trellis and closed GOPs, for example); a
     // codec without an encoder is reported when it is opened.
-    const AVCodec* codec = avcodec_find_encoder(ZeEncoderCodecID(settings));
+    const AVCodec* codec = ZeFindEncoder(ZeEncoderCodecID(settings));
     owned->encoder.reset(avcodec_alloc_context3(codec));
     AVStream* created = owned->encoder ? avformat_new_stream(m_formatContext.get(), nullptr)
                                        : nullptr;
@@ -239,7 +240,7 @@ bool CZeMuxerState::openStreamCodec(ZeMuxStreamSetup& setup) {
   AVCodecContext* encoder = setup.stream->encoder.get();
   {
     ZeCodecLibLock lock;
-    const AVCodec* codec = avcodec_find_encoder(encoder->codec_id);
+    const AVCodec* codec = encoder->codec ? encoder->codec : ZeFindEncoder(encoder->codec_id);
     if (!codec) {
       LogMessage(ZE_LOG_ERROR, "Failed to find encoder: %d", setup.legacyCodecId);
       return false;

@@ -45,6 +45,13 @@ CZeRect encoderArea(double sourceAspect, int width, int height, double pixelRati
   return area;
 }
 
+// The library's format pictures reach an encoder in: the encoder's own,
+// or the 16-bit twin of a deeper one, converted when it is encoded.
+ZePixFormat travelFormatOf(AVPixelFormat encoderFormat) {
+  const ZePixFormat own = ZeFromAVPixelFormat(encoderFormat);
+  return own != ZE_PIX_FMT_NONE ? own : ZeDeepPixFormatFor(encoderFormat);
+}
+
 }  // namespace
 
 // One scaler call takes the picture to the encoder's size, pixel aspect and
@@ -53,7 +60,7 @@ CZeMuxerState::EncoderFit CZeMuxerState::fitFrameToEncoder(CZeVideoFrame* frame,
   const AVRational sar = encoder->sample_aspect_ratio;
   const bool square = sar.num <= 0 || sar.den <= 0;
   const double pixelRatio = square ? 1.0 : av_q2d(sar);
-  const ZePixFormat format = ZeFromAVPixelFormat(encoder->pix_fmt);
+  const ZePixFormat format = travelFormatOf(encoder->pix_fmt);
   const int width = encoder->width;
   const int height = encoder->height;
   if (frame->GetFrameWidth() == width && frame->GetFrameHeight() == height &&
@@ -87,8 +94,12 @@ int CZeMuxerState::writeVideoFrame(CZeVideoFrame* frame) {
   // next change then takes a buffer of its own). Any other picture may be
   // written by the host after the call and is copied.
   const int64_t pts = m_videoFrameCount - 1;
+  const AVCodecContext* encoder = stream->encoder.get();
+  const AVPixelFormat travel = ZeToAVPixelFormat(frame->GetPixFormat());
   AVFrame* picture =
-      fit == EncoderFit::Refitted || frame->IsPictureShared()
+      travel != encoder->pix_fmt
+          ? m_encodePicture.convert(frame->GetPictureData(), frame->GetPictureLinesize(), travel, pts)
+      : fit == EncoderFit::Refitted || frame->IsPictureShared()
           ? m_encodePicture.refer(frame->GetPictureData(), frame->GetPictureLinesize(),
                                   frame->GetPictureBuffer(), pts)
           : m_encodePicture.fill(frame->GetPictureData(), frame->GetPictureLinesize(), pts);

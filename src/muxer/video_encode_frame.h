@@ -27,14 +27,22 @@ public:
   // encoder may keep past the call): no copy. Null when memory runs out.
   AVFrame* refer(const unsigned char* const data[4], const int linesize[4], AVBufferRef* buffer,
                  int64_t pts);
+  // Converts a picture of the encoder's size in format `from` (the
+  // library's 16-bit twin of an encoder format it has no number for) into a
+  // pooled buffer in the encoder's format. Null on failure.
+  AVFrame* convert(const unsigned char* const data[4], const int linesize[4], AVPixelFormat from,
+                   int64_t pts);
   // Pictures fill() has copied so far.
   long long copies() const { return m_copies; }
 
 private:
   AVFrame* stamp(int64_t pts);
+  // The next pooled buffer laid out in m_frame; false when memory runs out.
+  bool takePooledBuffer();
 
   ZeBufferPoolPtr m_pool;
   ZeFramePtr m_frame;
+  ZeSwsContextPtr m_converter;
   AVPixelFormat m_format = AV_PIX_FMT_NONE;
   int m_width = 0;
   int m_height = 0;

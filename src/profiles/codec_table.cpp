@@ -57,6 +57,11 @@ const ZeCodecFacts kCodecs[] = {
     {ZE_CODEC_DV_DVH5, kNone, FourCC("dvh5"), 25},
     {ZE_CODEC_DV_DVH6, kNone, FourCC("dvh6"), 25},
     {ZE_CODEC_DV_DVH3, kNone, FourCC("dvh3"), 25},
+    // The original numbering has none of these: their encoder identifiers
+    // lie above every video identifier it used.
+    {ZE_CODEC_HEVC, u"hevc", FourCC("hvc1"), 1000},
+    {ZE_CODEC_VP9, u"VP9", 0, 1001},
+    {ZE_CODEC_AV1, u"av1", FourCC("av01"), 1002},
     {ZE_CODEC_AC3, u"ac3", FourCC("ac-3"), 0x15003},
     {ZE_CODEC_AAC, u"aac", FourCC("mp4a"), 0x15002},
     {ZE_CODEC_FAAC, u"faac", FourCC("faac"), 0x15002},
@@ -78,6 +83,8 @@ const ZeCodecFacts kCodecs[] = {
     {ZE_CODEC_WMAV2, u"wmav2", FourCC("wma2"), 0x15008},
     {ZE_CODEC_REALAUDIO1, u"realaudio1", 0, 0x13000},
     {ZE_CODEC_REALAUDIO2, u"realaudio2", 0, 0x13001},
+    // Above the original numbering's other-audio identifiers.
+    {ZE_CODEC_OPUS, u"opus", FourCC("Opus"), 0x15100},
     {ZE_CODEC_DVDSUB, u"dvdsub", 0, 0x17000},
     {ZE_CODEC_DVBSUB, u"dvbsub", 0, 0x17001},
     {ZE_CODEC_XSUB, u"xsub", 0, 0x17003},

@@ -82,6 +82,7 @@ TEST(LegacyIds, CodecIdentifiersPairByName) {
       {0x1100e, "adpcm_yamaha"}, {0x13001, "ra_288"}, {0x15000, "mp2"},
       {0x15002, "aac"},    {0x15003, "ac3"},   {0x15004, "dts"},  {0x15012, "alac"},
       {0x17000, "dvd_subtitle"}, {0x17002, "text"}, {0x17003, "xsub"},
+      {1000, "hevc"},      {1001, "vp9"},      {1002, "av1"},     {0x15100, "opus"},
   };
   for (const Case& c : cases) {
     AVCodecID id = ZeToAVCodecID(c.legacy);
@@ -91,7 +92,7 @@ TEST(LegacyIds, CodecIdentifiersPairByName) {
   }
   EXPECT_EQ(ZeToAVCodecID(0), AV_CODEC_ID_NONE);
   EXPECT_EQ(ZeToAVCodecID(3), AV_CODEC_ID_NONE) << "not a codec the library names";
-  EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_AV1), 0);
+  EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_VVC), 0);
   // Current FFmpeg reads plain text tracks as SubRip: both are plain text here.
   EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_SUBRIP), 0x17002);
   EXPECT_TRUE(ZeIsPlainTextCodec(AV_CODEC_ID_SUBRIP));

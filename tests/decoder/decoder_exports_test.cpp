@@ -35,6 +35,7 @@ const std::set<std::string> kDeclaredMembers = {
     "GetAudioSampleChannel", "GetAudioSampleFormat", "GetAudioBitrate", "GetAudioBytesPerSec",
     "GetAudioLength", "GetSubtitleCodecName", "GetFilePath", "GetFileName", "GetFileLength",
     "GetFileSize", "IsvalidateMediaFile", "IsDVD", "Clone", "getDecoderDescri", "GetTimeOrigin",
+    "SetKeepDeepPictures",
     // frames, threads and seeking
     "getThumbnailFrame", "GetNextVideoFrame", "GetNextAudioFrame", "GetNextSubtitleFrame",
     "WaitNextVideoFrame", "WaitNextAudioFrame", "WaitNextSubtitleFrame", "IsVideoFinished",

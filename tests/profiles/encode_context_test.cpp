@@ -357,8 +357,12 @@ TEST(EncodeContext, NamesTagsAndEncoderIdentifiers) {
       {ZE_CODEC_PCM_S16LE, "s16le", 0x736F7774u, 0x10000},
       {ZE_CODEC_REALAUDIO2, "realaudio2", 0, 0x13001},
       {ZE_CODEC_XSUB, "xsub", 0, 0x17003},
-      {ZeCodecID(39), "None", 0, 0},
-      {ZeCodecID(4117), "None", 0, 0},
+      {ZE_CODEC_HEVC, "hevc", 0x68766331u, 1000},
+      {ZE_CODEC_VP9, "VP9", 0, 1001},
+      {ZE_CODEC_AV1, "av1", 0x61763031u, 1002},
+      {ZE_CODEC_OPUS, "opus", 0x4F707573u, 0x15100},
+      {ZeCodecID(42), "None", 0, 0},
+      {ZeCodecID(4118), "None", 0, 0},
   };
   for (const Case& c : cases) {
     CZeEncodecContext context(c.codec, nullptr);

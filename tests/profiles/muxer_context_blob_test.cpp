@@ -157,6 +157,33 @@ TEST(MuxerContextBlob, FullProfileRoundTrip) {
   EXPECT_EQ(Save(loaded), blob);
 }
 
+// The codecs added after the original numbering are stored and loaded as
+// any other: same identifiers, names and choices.
+TEST(MuxerContextBlob, ModernCodecsRoundTrip) {
+  struct Case { ZeCodecID video; ZeCodecID audio; const char* videoName; const char* audioName; };
+  const Case cases[] = {{ZE_CODEC_HEVC, ZE_CODEC_AAC, "hevc", "aac"},
+                        {ZE_CODEC_VP9, ZE_CODEC_OPUS, "VP9", "opus"},
+                        {ZE_CODEC_AV1, ZE_CODEC_OPUS, "av1", "opus"}};
+  for (const Case& c : cases) {
+    CZeMuxerContext muxer(ZE_MUXER_MKV, 0, 0);
+    muxer.addVideoEncodeContext(Filled(c.video, 1500000, u"video"));
+    muxer.addAudioEncodeContext(Filled(c.audio, 128000, u"audio"));
+    muxer.setDefaultVideoEncodec(0);
+    muxer.setDefaultAudioEncodec(0);
+    std::vector<uint8_t> blob = Save(muxer);
+    CZeMuxerContext loaded(ZE_MUXER_AVI, 0, 0);
+    ASSERT_EQ(Load(loaded, blob), int(blob.size())) << c.videoName;
+    ASSERT_NE(loaded.getUsedVideoCodec(), nullptr);
+    ASSERT_NE(loaded.getUsedAudioCodec(), nullptr);
+    EXPECT_EQ(loaded.getUsedVideoCodec()->getCodecID(), c.video);
+    EXPECT_EQ(loaded.getUsedAudioCodec()->getCodecID(), c.audio);
+    EXPECT_EQ(ZeText(loaded.getUsedVideoCodec()->getCodecName()), c.videoName);
+    EXPECT_EQ(ZeText(loaded.getUsedAudioCodec()->getCodecName()), c.audioName);
+    EXPECT_EQ(loaded.getUsedVideoCodec()->getUsedBitrate(), 1500000);
+    EXPECT_EQ(Save(loaded), blob) << c.videoName;
+  }
+}
+
 TEST(MuxerContextBlob, FailedContextMarkerIsSkipped) {
   ZeBlobBytes blob = MuxerHead(ZE_MUXER_MKV);
   blob.int32(0).int32(0).int32(3).marker("11111111");

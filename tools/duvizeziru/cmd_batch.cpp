@@ -145,7 +145,8 @@ std::string withoutTrailingSlashes(std::string dir) {
 int CmdBatch(CommandContext& c) {
   const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs", "--size",
                                         "--bitrate", "--audio-bitrate", "--quality", "--frame-rate", "--progress",
-                                        "--crf", "--quality-mode", "--channels", "--sample-rate"};
+                                        "--crf", "--quality-mode", "--channels", "--sample-rate",
+                                        "--speed", "--bit-depth"};
   CliOptions o(c.argc, c.argv, c.first, valued,
                {"--deinterlace", "-y", "--overwrite", "-n", "--no-overwrite"});
   std::string progress = o.get("--progress", "none");
@@ -191,7 +192,7 @@ int CmdBatch(CommandContext& c) {
   std::vector<std::string> extra = {"--progress", progress};
   for (const char* name : {"--profile", "--profile-blob", "--size", "--bitrate", "--audio-bitrate",
                            "--quality", "--frame-rate", "--crf", "--quality-mode", "--channels",
-                           "--sample-rate"}) {
+                           "--sample-rate", "--speed", "--bit-depth"}) {
     if (o.has(name)) extra.insert(extra.end(), {name, o.get(name)});
   }
   if (o.has("--deinterlace")) extra.push_back("--deinterlace");

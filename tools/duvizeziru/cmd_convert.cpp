@@ -20,7 +20,7 @@ const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", 
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
                                        "--crf", "--quality-mode", "--channels", "--sample-rate", "--title",
-                                       "--chapters"};
+                                       "--chapters", "--speed", "--bit-depth"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite"};
 
@@ -105,6 +105,22 @@ bool readConstantQuality(CliOptions& o, ZeConversionSettings& settings, std::str
   return true;
 }
 
+// --speed NAME and --bit-depth 8|10; whether the profile's encoder takes 10
+// bits is the job's to check.
+bool readEncoderChoices(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
+  if (o.has("--speed") && !ZeEncoderSpeedByName(o.get("--speed"), &settings.speed)) {
+    error = "--speed is one of fastest, fast, medium, slow, slowest, not '" + o.get("--speed") + "'";
+    return false;
+  }
+  const std::string depth = o.get("--bit-depth");
+  if (o.has("--bit-depth") && depth != "8" && depth != "10") {
+    error = "--bit-depth is 8 or 10, not '" + depth + "'";
+    return false;
+  }
+  if (o.has("--bit-depth")) settings.bitDepth = std::stoi(depth);
+  return true;
+}
+
 // Stream choices: N counts the streams of its kind; the job checks them
 // against the input.
 bool readStreams(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
@@ -176,7 +192,7 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
   } else if (o.has("--duration") && settings.durationSeconds <= 0) {
     refused = failure(kExitUsage, "--duration must be above 0");
   } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error) ||
-             !readTitle(o, settings.title, error)) {
+             !readTitle(o, settings.title, error) || !readEncoderChoices(o, settings, error)) {
     refused = failure(kExitUsage, error);
   } else {
     settings.burnSubtitles = o.has("--burn-subtitles");

@@ -26,9 +26,14 @@ const char kChoiceOptions[] =
     "                           constant: the constant-quality value)\n"
     "  --quality-mode bitrate|constant\n"
     "                           constant: the video keeps one quality, not a bitrate\n"
-    "                           (H.264 and VP8 profiles)\n"
-    "  --crf N                  constant quality N: H.264 0-51 (23 normal), VP8 4-63;\n"
+    "                           (H.264, HEVC, VP8, VP9 and AV1 profiles)\n"
+    "  --crf N                  constant quality N: H.264 0-51 (23 normal), HEVC 0-51\n"
+    "                           (28), VP8 4-63, VP9 0-63 (32), AV1 1-63 (35);\n"
     "                           lower is better and larger\n"
+    "  --speed fastest|fast|medium|slow|slowest\n"
+    "                           the video encoder's preset (default: the profile's)\n"
+    "  --bit-depth 8|10         samples of the video; HEVC, VP9 and AV1 keep a 10-bit\n"
+    "                           source's 10 bits by default, H.264 is 8-bit unless asked\n"
     "  --deinterlace            rebuild interlaced pictures\n";
 
 const char kOverwriteOptions[] =

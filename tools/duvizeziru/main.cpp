@@ -1,5 +1,6 @@
 // duvizeziru: the command-line converter.
 #include <signal.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -121,6 +122,10 @@ int main(int argc, char** argv) {
   if (context.cataloguePath.empty()) context.cataloguePath = ZeDefaultCataloguePath();
 
   InstallLibraryLog(verbosity);
+  // SVT-AV1 writes its banner and settings straight to the terminal; it
+  // reads its level from the environment, set before any thread starts. A
+  // level the user set stays.
+  if (verbosity < 2) setenv("SVT_LOG", "1", 0);
   ZeInitialiduVizezIru();
   // Commands that only read (info, decode, the search of a snapshot) have
   // nothing to finish: the first Ctrl-C or SIGTERM ends them at once, also

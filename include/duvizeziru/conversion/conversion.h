@@ -40,6 +40,8 @@ struct ZeConversionSettings {
   ZeProfileChoices choices;   // size, frame rate, bitrates, quality
   int crf = -1;               // --crf: constant quality on the video codec's scale; -1 = none
   bool constantQuality = false;  // --quality-mode constant: the quality level picks the CRF
+  ZeEncoderSpeed speed = ZE_SPEED_PROFILE;  // --speed: the video encoder's speed; default the profile's
+  int bitDepth = 0;  // --bit-depth 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8
   long long audioStream = kAutomaticStream;     // among the input's audio streams
   long long subtitleStream = kAutomaticStream;  // among its subtitle streams (the first when burning)
   bool burnSubtitles = false;

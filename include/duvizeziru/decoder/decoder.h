@@ -167,6 +167,11 @@ public:
   // The file's own tags and chapters into *tags; false, leaving it alone,
   // with no file open or when memory runs out. Any thread.
   bool GetFileTags(ZeFileTags* tags);
+  // keep true: video pictures of more than 8 bits per sample (10-bit HEVC,
+  // for example) come in the 16-bit planar YUV format of their chroma
+  // layout instead of being brought to 8 bits. Set before StartDecoder;
+  // any thread.
+  void SetKeepDeepPictures(bool keep);
 
 protected:
   // A decoder with no file open; InitializeDecoder opens one.

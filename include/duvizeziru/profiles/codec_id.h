@@ -6,6 +6,9 @@
 // Stored in profile blobs as int32; the ranges classify the codec: below 4096
 // video, 4096 up to (not including) 8192 audio, 8192 and above subtitle.
 // The underlying type is fixed so that any stored int32 is a valid value.
+// Codecs newer than the original numbering follow the last original value
+// of their kind: HEVC 39, VP9 40, AV1 41, Opus 4117. Readers that predate
+// them take such a blob's codec as unnamed ("None").
 ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_NONE = -1,
   ZE_CODEC_MPEG2VIDEO = 0,
@@ -47,6 +50,9 @@ ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_DV_DVH5 = 36,
   ZE_CODEC_DV_DVH6 = 37,
   ZE_CODEC_DV_DVH3 = 38,
+  ZE_CODEC_HEVC = 39,
+  ZE_CODEC_VP9 = 40,
+  ZE_CODEC_AV1 = 41,
 
   ZE_CODEC_AC3 = 4096,
   ZE_CODEC_AAC = 4097,
@@ -69,6 +75,7 @@ ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_WMAV2 = 4114,
   ZE_CODEC_REALAUDIO1 = 4115,
   ZE_CODEC_REALAUDIO2 = 4116,
+  ZE_CODEC_OPUS = 4117,
 
   ZE_CODEC_DVDSUB = 8192,
   ZE_CODEC_DVBSUB = 8193,
