@@ -49,6 +49,10 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.title.title = o.title;
   s.title.firstChapter = o.firstChapter;
   s.title.lastChapter = o.lastChapter;
+  // Out of range: the profile's speed, as for a host that predates it.
+  s.speed = o.speed >= ZE_SPEED_FASTEST && o.speed <= ZE_SPEED_SLOWEST ? static_cast<ZeEncoderSpeed>(o.speed)
+                                                                      : ZE_SPEED_PROFILE;
+  s.bitDepth = o.bitDepth;
   return s;
 }
 
@@ -93,6 +97,8 @@ void ZeInitConversionOptions(ZeConversionOptions* options) {
   options->overwrite = ZE_OVERWRITE_REFUSE;
   options->crf = -1;
   options->qualityMode = ZE_QUALITY_MODE_BITRATE;
+  options->speed = -1;
+  options->bitDepth = 0;
 }
 
 void ZeInitConversionResult(ZeConversionResult* result) {

@@ -307,3 +307,33 @@ TEST(ConversionC, ChannelsAndSampleRateFromTheOptions) {
     EXPECT_EQ(ZeProbeNumber(*audio, "sample_rate"), c.writtenRate);
   }
 }
+
+// Speed and bit depth reach the encoder from the appended option fields;
+// x264 records its reference count (1 at its fastest) and ffprobe the depth.
+TEST(ConversionC, SpeedAndBitDepthFromTheOptions) {
+  struct Case { int32_t speed, bitDepth; int32_t status; const char* written; const char* pixelFormat; };
+  const Case cases[] = {{0, 0, ZE_CONVERSION_OK, " ref=1 ", "yuv420p"},
+                        {-1, 10, ZE_CONVERSION_OK, " ref=3 ", "yuv420p10le"},
+                        {7, 0, ZE_CONVERSION_OK, " ref=3 ", "yuv420p"},
+                        {-1, 9, ZE_CONVERSION_REFUSED, nullptr, nullptr}};
+  for (const Case& c : cases) {
+    std::string out = ZeJobFolder("c_speed") + "/out.mp4";
+    ZeConversionResult result;
+    ASSERT_EQ(convertClip(out, result, [&c](ZeConversionOptions& o) {
+                EXPECT_EQ(o.speed, -1);
+                EXPECT_EQ(o.bitDepth, 0);
+                o.speed = c.speed;
+                o.bitDepth = c.bitDepth;
+              }), c.status)
+        << result.message;
+    if (!c.written) {
+      EXPECT_NE(std::string(result.message).find("--bit-depth is 8 or 10, not 9"), std::string::npos) << result.message;
+      continue;
+    }
+    EXPECT_NE(ZeReadFile(out).find(c.written), std::string::npos) << c.speed;
+    json probe = ZeProbe(out);
+    const json* video = ZeStreamOf(probe, "video");
+    ASSERT_TRUE(video) << c.bitDepth;
+    EXPECT_EQ((*video)["pix_fmt"], c.pixelFormat) << c.bitDepth;
+  }
+}

@@ -58,13 +58,15 @@ typedef struct ZeConversionOptions {
   double startSeconds;       /* cut start; 0 = from the beginning */
   double durationSeconds;    /* cut length; below 0 = to the end */
   int32_t overwrite;         /* ZE_OVERWRITE_* */
-  int32_t crf;               /* constant quality on the video codec's scale (H.264 0..51, VP8 4..63); -1 = none */
+  int32_t crf;               /* constant quality on the video codec's scale (H.264, HEVC 0..51, VP8 4..63, VP9 0..63, AV1 1..63); -1 = none */
   int32_t qualityMode;       /* ZE_QUALITY_MODE_*; any other value is ZE_QUALITY_MODE_BITRATE */
   int32_t channels;          /* audio channels, one the profile offers (1, 2, 6 = 5.1); 0 = the profile's */
   int32_t sampleRate;        /* audio sample rate in Hz, one the profile offers; 0 = the profile's */
   int32_t title;             /* a DVD-Video input's title, from 1; 0 = the main (longest) title */
   int32_t firstChapter;      /* the title's chapters first..last, from 1; 0 = its first / its last */
   int32_t lastChapter;
+  int32_t speed;             /* the video encoder's speed, 0 fastest .. 4 slowest (as --speed); -1 = the profile's */
+  int32_t bitDepth;          /* video samples, 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8 */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024
