@@ -200,5 +200,6 @@ python3 bench/compare_report.py "$results" "$settings" "$seconds" "$runs" "$load
   > "$work/RESULTS.md"
 # bench/quality.sh's section stays.
 python3 bench/quality_report.py --carry bench/RESULTS.md "$work/RESULTS.md"
+python3 bench/vpx_speed_report.py --carry bench/RESULTS.md "$work/RESULTS.md"
 mv "$work/RESULTS.md" bench/RESULTS.md
 cat bench/RESULTS.md

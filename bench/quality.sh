@@ -12,7 +12,8 @@
 # ours/peer the median of the rounds' ratios. Quality is measured on the
 # first round's outputs (the encoders are deterministic). The settings each
 # tool used are read back from its output (x264's options string, the
-# group of pictures ffprobe finds) and printed under the table.
+# group of pictures ffprobe finds) and printed under the table. SVT_LOG=1
+# keeps SVT-AV1's banner out of the logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,7 @@ in=$work/inputs
 out=$work/outputs
 logs=$work/logs
 mkdir -p "$in" "$out" "$logs"
+export SVT_LOG=1
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 have_hb=0
 command -v HandBrakeCLI >/dev/null && have_hb=1
@@ -117,6 +119,29 @@ job "DVD-like -> DVD PAL MPEG-2 6 Mbit/s" "$dvd" mpg 6000000 \
   duvizeziru "$ours convert $(q "$dvd") {out} --profile dvd-pal --progress none -y" \
   ffmpeg "ffmpeg -nostdin -v error -y -i $(q "$dvd") -target pal-dvd -b:v 6000k -aspect 4:3 {out}" \
   "${dvd_peers[@]}"
+
+# The modern codecs' default profiles against the same encoders at the same
+# bitrate and speed preset: x265 medium, libvpx VP9 good/cpu-used 4 with
+# row threading (HandBrake's "faster" is that cpu-used), SVT-AV1 preset 8;
+# key frames at most 10 s (250 pictures) apart, Opus or AAC at 128 kbit/s.
+modern_job() {
+  local name="$1" profile="$2" ext="$3" bitrate="$4" ffargs="$5" hbargs="$6" peers=()
+  mapfile -t peers < <(hb "HandBrakeCLI -i $(q "$detail") -o {out} $hbargs -b $((bitrate / 1000)) $hb_common_modern")
+  job "$name" "$detail" "$ext" "$bitrate" \
+    duvizeziru "$ours convert $(q "$detail") {out} --profile $profile --progress none -y" \
+    ffmpeg "ffmpeg -nostdin -v error -y -i $(q "$detail") $ffargs -b:v $((bitrate / 1000))k -g 250 -pix_fmt yuv420p -ar 48000 -ac 2 {out}" \
+    "${peers[@]}"
+}
+hb_common_modern="--cfr -r 25 -B 128 -R 48 --mixdown stereo --crop 0:0:0:0 --non-anamorphic"
+modern_job "720p detailed -> MP4 HEVC 1.5 Mbit/s" mp4-hevc-aac mp4 1500000 \
+  "-c:v libx265 -preset medium -x265-params log-level=error -c:a aac -b:a 128k" \
+  "-e x265 --encoder-preset medium -E av_aac"
+modern_job "720p detailed -> WebM VP9 1.5 Mbit/s" webm-vp9-opus webm 1500000 \
+  "-c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 -c:a libopus -b:a 128k" \
+  "-e VP9 --encoder-preset faster -E opus"
+modern_job "720p detailed -> MKV AV1 1.2 Mbit/s" mkv-av1-opus mkv 1200000 \
+  "-c:v libsvtav1 -preset 8 -c:a libopus -b:a 128k" \
+  "-e svt_av1 --encoder-preset 8 -E opus -f av_mkv"
 
 python3 bench/quality_report.py "$results" "$outputs" "$seconds" "$runs" bench/RESULTS.md
 echo "wrote bench/RESULTS.md"

@@ -86,6 +86,9 @@ NOTES = [
     'keeps 720x576 with the pixel aspect; the two that scale are measured after scaling back, which '
     'costs them some SSIM. All three x264 runs overshoot the 2.5 Mbit/s alike on this woven, '
     'very detailed picture (one-pass ABR over 20 s).',
+    'VP9: HandBrake names libvpx speeds by presets; its "faster" is deadline good with cpu-used 4, '
+    'the setting ours and the ffmpeg CLI use. VP9 and AV1 write no options string: the table shows '
+    'what ffprobe finds (key frames, B pictures, bitrate).',
     'DVD-like -> DVD: ffmpeg\'s pal-dvd target has no B pictures and a 15-picture group, as ours '
     'has the group; HandBrake writes no DVD program stream (Matroska, '
     'and 720x540 square pixels with --non-anamorphic), uses a 10 s group and spends a quarter more than '
@@ -94,12 +97,15 @@ NOTES = [
 
 
 def x264_options(output):
+    """The options x264 or x265 wrote into the stream, with the encoder's name under 'encoder'."""
     with open(output, 'rb') as f:
         data = f.read(4 << 20)
-    m = re.search(rb'x264 - core [^\0]*?options: ([^\0]+)', data)
+    m = re.search(rb'(x26[45]) [^\0]*?options: ([^\0]+)', data)
     if not m:
         return {}
-    return dict(item.split('=', 1) for item in m.group(1).decode('ascii', 'replace').split() if '=' in item)
+    options = dict(item.split('=', 1) for item in m.group(2).decode('ascii', 'replace').split() if '=' in item)
+    options['encoder'] = m.group(1).decode()
+    return options
 
 
 def encoder_string(output):
@@ -148,7 +154,7 @@ def section(results, outputs, seconds, runs):
             lines.append(f'| {job} | {tool} | {f["ssim"]:.4f} | {f["psnr"]:.2f} | '
                          f'{f["bitrate"] / 1000:.0f} ({f["asked"] // 1000}) | {spread(list(w.values()))} | {ratio} |')
     lines += ['', '### Settings each tool used', '',
-              'Read back from the first round\'s outputs: x264\'s own options string where the stream has one, '
+              'Read back from the first round\'s outputs: x264\'s or x265\'s own options string where the stream has one, '
               'the key frames ffprobe finds (count, longest distance in pictures) and the share of B pictures.', '']
     for job in jobs:
         lines.append(f'- **{job}**')
@@ -159,7 +165,7 @@ def section(results, outputs, seconds, runs):
             text = (f'{f["size"]}; {f["keys"]} key frames in {f["pictures"]} pictures, longest distance {f["longest_gap"]}, '
                     f'{f["b_share"]:.0%} B pictures — {f["encoder"]}')
             if f['x264']:
-                text += ' — x264 ' + ' '.join(f'{k}={f["x264"][k]}' for k in X264_KEYS if k in f['x264'])
+                text += f' — {f["x264"]["encoder"]} ' + ' '.join(f'{k}={f["x264"][k]}' for k in X264_KEYS if k in f['x264'])
                 if tool != OURS and base:
                     differ = [k for k in sorted(set(base) | set(f['x264']))
                               if base.get(k) != f['x264'].get(k) and k not in ('threads', 'lookahead_threads')]
