@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <stdio.h>
 
 #include <memory>
@@ -162,6 +163,39 @@ TEST(DecodingThreaded, PicturesInFormatsWithoutALibraryNumberComeAs8BitYuv) {
     ++frames;
   }
   EXPECT_EQ(frames, 5);
+}
+
+// Asked to, the decoder keeps a 10-bit picture's depth in the library's
+// 16-bit planar twin: the same picture as the 8-bit path gives, with the
+// two lowest of its 10 bits that the 8-bit path loses.
+TEST(DecodingThreaded, DeepPicturesKeptComeAs16BitYuvWithTheirLowBits) {
+  std::vector<std::vector<int>> eightBit;
+  for (bool keep : {false, true}) {
+    auto decoder = OpenDecoder("decoding_10bit.mkv");  // yuv420p10le, 64 x 48
+    decoder->SetKeepDeepPictures(keep);
+    ASSERT_TRUE(decoder->StartDecoder());
+    int frame = 0, lowBitsSet = 0;
+    while (CZeVideoFrame* f = decoder->GetNextVideoFrame()) {
+      EXPECT_EQ(f->GetPixFormat(), keep ? ZE_PIX_FMT_YUV420P16LE : ZE_PIX_FMT_YUV420P);
+      if (!keep) eightBit.emplace_back();
+      for (int row = 0; row < 48; ++row) {
+        for (int col = 0; col < 64; ++col) {
+          const unsigned char* line = f->GetPanelData(0) + row * f->GetStrideSize(0);
+          if (!keep) {
+            eightBit.back().push_back(line[col]);
+            continue;
+          }
+          const int value = line[2 * col] | line[2 * col + 1] << 8;
+          lowBitsSet += (value >> 6 & 3) != 0;
+          ASSERT_LE(std::abs((value >> 8) - eightBit[frame][row * 64 + col]), 1) << row << "," << col;
+        }
+      }
+      f->SignalSemaSucceed();
+      ++frame;
+    }
+    EXPECT_EQ(frame, 5);
+    if (keep) EXPECT_GT(lowBitsSet, 0);
+  }
 }
 
 // Power of frequency f in one channel of interleaved 16-bit samples.
