@@ -246,9 +246,7 @@ ZeConversionOutcome CZeConversionState::run() {
     return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
-  // A DPG file's sound is a section of its own that readers find through
-  // its header; what the library reads back of it is the picture stream.
-  promisesAudio = Encodes(chosen.profile->getUsedAudioCodec()) && chosen.profile->getMuxerID() != ZE_MUXER_DPG;
+  promisesAudio = Encodes(chosen.profile->getUsedAudioCodec());
 
   LoopOptions options;
   options.startSeconds = cut.startSeconds;

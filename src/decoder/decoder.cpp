@@ -251,6 +251,5 @@ bool CZeDecoder::Seek(long long t) {
   // Microseconds, FFmpeg's default-stream time unit. The key frame at or
   // before t: the host decodes forward to t from there, and inside the last
   // group of pictures there is no key frame after t to land on.
-  return av_seek_frame(format, -1, t / 10,
-                       AVSEEK_FLAG_FRAME | AVSEEK_FLAG_BACKWARD) >= 0;
+  return m_state->m_input->SeekTo(t / 10, AVSEEK_FLAG_FRAME | AVSEEK_FLAG_BACKWARD) >= 0;
 }

@@ -276,10 +276,7 @@ const ZeWChar* CZeDecoder::GetFileName() {
 }
 
 long long CZeDecoder::GetFileSize() {
-  AVFormatContext* format = m_state->m_input->Format();
-  if (!format || !format->pb) return 0;
-  int64_t size = avio_size(format->pb);
-  return size > 0 ? size : 0;
+  return m_state->m_input->ByteSize();
 }
 
 long long CZeDecoder::GetFileLength() {

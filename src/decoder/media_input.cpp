@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "input/dpg_input.h"
 #include "input/dvd_input.h"
 
 namespace {
@@ -17,16 +18,42 @@ CZeMediaInput::~CZeMediaInput() { Close(); }
 int CZeMediaInput::Open(const char* utf8Path, const ZeTitleChoice& choice) {
   Close();
   m_openError.clear();
+  if (CZeDpgInput::IsDpgFile(utf8Path)) {
+    m_dpg = CZeDpgInput::Open(utf8Path, &m_openError);
+    return openThrough(m_dpg, utf8Path, "its video section holds no MPEG-1 video");
+  }
   if (!utf8Path || !ZeIsDiscPath(utf8Path))
     return avformat_open_input(&m_format, utf8Path, nullptr, nullptr);
   m_dvd = CZeDvdInput::Open(utf8Path, choice, &m_openError);
-  if (!m_dvd) return AVERROR_INVALIDDATA;
-  int result = m_dvd->OpenFormat(&m_format, utf8Path);
+  return openThrough(m_dvd, utf8Path, "the title holds no MPEG program stream");
+}
+
+template <typename Input>
+int CZeMediaInput::openThrough(std::unique_ptr<Input>& input, const char* url, const char* unreadable) {
+  if (!input) return AVERROR_INVALIDDATA;
+  int result = input->OpenFormat(&m_format, url);
   if (result < 0) {
-    m_openError = "the title holds no MPEG program stream";
-    m_dvd.reset();
+    m_openError = unreadable;
+    input.reset();
   }
   return result;
+}
+
+int CZeMediaInput::ReadFrame(AVPacket* p) {
+  if (!m_format) return AVERROR_EOF;
+  return m_dpg ? m_dpg->ReadPacket(m_format, p) : av_read_frame(m_format, p);
+}
+
+int CZeMediaInput::SeekTo(int64_t microseconds, int flags) {
+  if (!m_format) return AVERROR(EINVAL);
+  return m_dpg ? m_dpg->Seek(m_format, microseconds) : av_seek_frame(m_format, -1, microseconds, flags);
+}
+
+int64_t CZeMediaInput::ByteSize() const {
+  if (m_dpg) return m_dpg->FileSize();
+  if (!m_format || !m_format->pb) return 0;
+  int64_t size = avio_size(m_format->pb);
+  return size > 0 ? size : 0;
 }
 
 int CZeMediaInput::DiscTitle() const { return m_dvd ? m_dvd->TitleIndex() : 0; }
@@ -40,6 +67,10 @@ int CZeMediaInput::FindStreamInfo() {
   int result = avformat_find_stream_info(m_format, nullptr);
   if (result < 0) return result;
   if (m_dvd) m_dvd->DescribeStreams(m_format);
+  if (m_dpg) {
+    int added = m_dpg->AddAudioStream(m_format);
+    if (added < 0) return added;
+  }
   freeContexts();
   try {
     m_entries.resize(m_format->nb_streams);
@@ -54,6 +85,7 @@ void CZeMediaInput::Close() {
   freeContexts();
   if (m_format) avformat_close_input(&m_format);
   m_dvd.reset();
+  m_dpg.reset();
 }
 
 int CZeMediaInput::StreamCount() const { return static_cast<int>(m_entries.size()); }

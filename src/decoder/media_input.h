@@ -16,6 +16,7 @@ extern "C" {
 // Owns every FFmpeg object it holds. Not thread-safe: the decoder serialises
 // calls (the global lock for opening and closing decoders, the packet lock for
 // reading).
+class CZeDpgInput;
 class CZeDvdInput;
 
 class CZeMediaInput {
@@ -42,6 +43,15 @@ public:
   // codec context made from its parameters.
   int FindStreamInfo();
   void Close();
+  // The next packet (av_read_frame's result); a DPG file's two sections
+  // come interleaved.
+  int ReadFrame(AVPacket* p);
+  // Moves reading to the key picture at or before t (microseconds of the
+  // file's clock) as av_seek_frame does with flags; negative when refused.
+  int SeekTo(int64_t microseconds, int flags);
+  // The input's size in bytes: the whole file, the title's cells; 0 when
+  // unknown.
+  int64_t ByteSize() const;
 
   AVFormatContext* Format() const { return m_format; }
   // The opened file's path, UTF-8; null while nothing is open.
@@ -66,11 +76,17 @@ private:
     std::string codecName;
   };
   AVCodecContext* makeContext(int fileIndex) const;
+  // Opens m_format through input (a DVD title, a DPG file's sections) once
+  // made; on failure input goes and OpenError() says unreadable, or what
+  // refused input.
+  template <typename Input>
+  int openThrough(std::unique_ptr<Input>& input, const char* url, const char* unreadable);
   void freeContexts();
 
   AVFormatContext* m_format = nullptr;
   std::vector<StreamEntry> m_entries;
-  // Outlives m_format, which reads through it.
+  // Outlive m_format, which reads through them.
   std::unique_ptr<CZeDvdInput> m_dvd;
+  std::unique_ptr<CZeDpgInput> m_dpg;
   std::string m_openError;
 };

@@ -16,8 +16,7 @@ void CZeDecoderState::ReleasePacket(AVPacket* p) {
 }
 
 bool CZeDecoder::GetPacket(AVPacket* p) {
-  AVFormatContext* format = m_state->m_input->Format();
-  return format && av_read_frame(format, p) >= 0;
+  return m_state->m_input->ReadFrame(p) >= 0;
 }
 
 int CZeDecoder::ReadPacket() {

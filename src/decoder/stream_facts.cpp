@@ -43,7 +43,7 @@ std::vector<bool> scanForPackets(const std::string& utf8Path, const ZeTitleChoic
   size_t missing = 0;
   for (int f = 0; f < scan.StreamCount(); ++f) missing += awaited(scan.Stream(f));
   AVFormatContext* format = scan.Format();
-  while (missing > 0 && av_read_frame(format, packet.get()) >= 0) {
+  while (missing > 0 && scan.ReadFrame(packet.get()) >= 0) {
     size_t index = static_cast<size_t>(packet->stream_index);
     if (index < seen.size() && packet->size > 0 && !seen[index]) {
       seen[index] = true;

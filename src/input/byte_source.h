@@ -21,3 +21,8 @@ public:
 // An FFmpeg byte stream reading source, which must outlive it; null when
 // memory runs out.
 ZeIoContextPtr ZeMakeSourceIo(IZeByteSource* source);
+
+// Opens *format (null on entry) reading io with the named FFmpeg demuxer;
+// avformat_open_input's result (on failure *format stays null). io must
+// outlive the context.
+int ZeOpenSourceFormat(AVFormatContext** format, AVIOContext* io, const char* url, const char* demuxer);

@@ -25,6 +25,15 @@ int64_t seek(void* opaque, int64_t offset, int whence) {
 
 }  // namespace
 
+int ZeOpenSourceFormat(AVFormatContext** format, AVIOContext* io, const char* url, const char* demuxer) {
+  if (!io) return AVERROR(ENOMEM);
+  *format = avformat_alloc_context();
+  if (!*format) return AVERROR(ENOMEM);
+  (*format)->pb = io;
+  (*format)->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return avformat_open_input(format, url, av_find_input_format(demuxer), nullptr);
+}
+
 ZeIoContextPtr ZeMakeSourceIo(IZeByteSource* source) {
   uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
   if (!buffer) return nullptr;

@@ -55,11 +55,7 @@ std::unique_ptr<CZeDvdInput> CZeDvdInput::Open(const std::string& path, const Ze
 }
 
 int CZeDvdInput::OpenFormat(AVFormatContext** format, const char* url) {
-  *format = avformat_alloc_context();
-  if (!*format) return AVERROR(ENOMEM);
-  (*format)->pb = m_io.get();
-  (*format)->flags |= AVFMT_FLAG_CUSTOM_IO;
-  return avformat_open_input(format, url, av_find_input_format("mpeg"), nullptr);
+  return ZeOpenSourceFormat(format, m_io.get(), url, "mpeg");
 }
 
 void CZeDvdInput::DescribeStreams(AVFormatContext* format) {

@@ -49,7 +49,7 @@ void printStream(const json& s) {
 void printDpg(const json& dpg) {
   unsigned frames = dpg.value("frames", 0u);
   double fps = dpg.value("frame_rate", 0.0);
-  // FFmpeg reads only the audio of a DPG file; the header tells the rest.
+  // The header's own account of the file, beside the streams read from it.
   printf("  DPG for the Nintendo DS: %u MPEG-1 pictures at %.2f fps (%.2f s, %u bytes), "
          "%s audio at %u Hz (%u bytes), %u sequence headers\n",
          frames, fps, fps > 0 ? frames / fps : 0.0, dpg.value("video_bytes", 0u),
