@@ -33,7 +33,9 @@ QImage libraryPicture(const QString& path, double seconds, const QSize& size) {
   if (frame && frame->SetDisplayFormat(frame->GetFrameWidth(), frame->GetFrameHeight(), ZE_PIX_FMT_RGB24)) {
     const QImage view(ZeGetFramePanelData(0, frame), ZeGetVideoFrameWidth(frame), ZeGetVideoFrameHeight(frame),
                       ZeGetFramePanelStrideline(0, frame), QImage::Format_RGB888);
-    image = view.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // A deep copy: the frame goes below, and scaling to the same size would
+    // keep its pixels.
+    image = view.copy().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   ZeDestroyVideoFrame(frame);
   ZeDestroyDecoder(decoder);
@@ -66,6 +68,7 @@ private Q_SLOTS:
   void cutSliderShowsThePictureAtItsTime_data();
   void cutSliderShowsThePictureAtItsTime();
   void listChoicesReachTheOutput();
+  void burntSubtitlesAreDrawnOnlyWhenChosen();
   void presetKeepsTheProfileAndItsChoices();
   void settingsAreRememberedBetweenRuns();
 
@@ -176,6 +179,42 @@ void SettingsTest::listChoicesReachTheOutput() {
   QCOMPARE(out.height, 360);
   QCOMPARE(out.channels, 1);
   QVERIFY2(qAbs(out.duration - 2.0) < 0.2, qPrintable(QString::number(out.duration)));
+}
+
+void SettingsTest::burntSubtitlesAreDrawnOnlyWhenChosen() {
+  QFile subtitles(m_folder.path("words.srt"));
+  QVERIFY(subtitles.open(QIODevice::WriteOnly));
+  subtitles.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW WWWWWWWW\n");
+  subtitles.close();
+  const QString clip = m_folder.makeFixture(
+      "subtitled.mkv", QStringList{"-i", subtitles.fileName()} + TestClipArguments(2.0, "320x240", 10) +
+                           QStringList{"-map", "1:v", "-map", "2:a", "-map", "0:s", "-c:s", "srt"});
+  const quint64 id = addAndRead(clip);
+  QCOMPARE(win()->model()->itemById(id)->subtitleTracks.size(), 1);
+  OutputSettings settings = win()->settingsPanel()->settings();
+  settings.profileName = "mp4-h264-aac";
+  settings.outputFolder = m_folder.path(QString("out-%1").arg(m_run));
+  settings.existing = ExistingOutput::Rename;
+  QVERIFY(QDir().mkpath(settings.outputFolder));
+  QStringList outputs;
+  for (SubtitleMode mode : {SubtitleMode::None, SubtitleMode::Burnt}) {
+    settings.subtitles = mode;
+    win()->settingsPanel()->setSettings(settings);
+    // The row lists its subtitle track only when subtitles are used.
+    const QString tracks = win()->model()->index(0, QueueModel::TracksColumn).data().toString();
+    QCOMPARE(tracks.count('\n') + 1, mode == SubtitleMode::Burnt ? 3 : 2);
+    win()->runner()->retry({id});
+    QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
+    win()->action("start")->trigger();
+    QVERIFY(QueueEnded(finished));
+    QCOMPARE(win()->model()->itemById(id)->state, RowState::Done);
+    outputs << win()->model()->itemById(id)->outputPath;
+  }
+  const QSize size(320, 240);
+  const double plain = meanDifference(libraryPicture(clip, 1.0, size), libraryPicture(outputs[0], 1.0, size));
+  const double burnt = meanDifference(libraryPicture(clip, 1.0, size), libraryPicture(outputs[1], 1.0, size));
+  qInfo("the picture at 1 s differs from the input's by %.2f without subtitles, %.2f with", plain, burnt);
+  QVERIFY(burnt > plain + 2);
 }
 
 void SettingsTest::presetKeepsTheProfileAndItsChoices() {

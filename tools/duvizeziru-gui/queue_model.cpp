@@ -29,14 +29,15 @@ QString shortTrack(const QVector<TrackInfo>& tracks, int chosen) {
   return tracks[chosen].label.section(": ", 1);
 }
 
-QString tracksText(const QueueItem& item, bool full) {
+QString tracksText(const QueueItem& item, bool withSubtitles, bool full) {
   QStringList parts;
   const QString video = full ? chosenTrack(item.videoTracks, 0, QObject::tr("Video"))
                              : shortTrack(item.videoTracks, 0);
   const QString audio = full ? chosenTrack(item.audioTracks, item.audioTrack, QObject::tr("Audio"))
                              : shortTrack(item.audioTracks, item.audioTrack);
-  const QString subtitles = full ? chosenTrack(item.subtitleTracks, item.subtitleTrack, QObject::tr("Subtitles"))
-                                 : shortTrack(item.subtitleTracks, item.subtitleTrack);
+  const int subtitleTrack = withSubtitles ? item.subtitleTrack : kNoSubtitles;
+  const QString subtitles = full ? chosenTrack(item.subtitleTracks, subtitleTrack, QObject::tr("Subtitles"))
+                                 : shortTrack(item.subtitleTracks, subtitleTrack);
   for (const QString& part : {video, audio, subtitles})
     if (!part.isEmpty()) parts << part;
   return parts.join(QStringLiteral("\n"));
@@ -66,7 +67,7 @@ QVariant QueueModel::display(const QueueItem& item, int column) const {
   switch (column) {
     case FileColumn: return QFileInfo(item.inputPath).fileName();
     case LengthColumn: return item.state == RowState::Probing ? QString() : FormatDuration(item.lengthSeconds);
-    case TracksColumn: return tracksText(item, false);
+    case TracksColumn: return tracksText(item, m_settings.subtitles != SubtitleMode::None, false);
     case OutputColumn: return item.outputPath.isEmpty() ? QString() : QFileInfo(item.outputPath).fileName();
     case ProgressColumn: return progressText(item);
   }
@@ -83,7 +84,7 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (index.column() == FileColumn) return item.inputPath;
       if (index.column() == OutputColumn) return item.outputPath;
-      if (index.column() == TracksColumn) return tracksText(item, true);
+      if (index.column() == TracksColumn) return tracksText(item, m_settings.subtitles != SubtitleMode::None, true);
       return display(item, index.column());
     case StateRole: return static_cast<int>(item.state);
     case FractionRole: return item.fraction;
@@ -137,6 +138,9 @@ void QueueModel::applyProbe(quint64 id, const ProbeResult& result) {
     item.videoTracks = result.videoTracks;
     item.audioTracks = result.audioTracks;
     item.subtitleTracks = result.subtitleTracks;
+    // The subtitles setting says whether they are used; the first track is
+    // the one the user most likely wants.
+    item.subtitleTrack = result.subtitleTracks.isEmpty() ? kNoSubtitles : 0;
     item.thumbnail = result.thumbnail;
     item.outputPath = result.ok ? outputFor(item) : QString();
   });
@@ -223,9 +227,8 @@ void QueueModel::setOutputSettings(const OutputSettings& settings) {
   for (QueueItem& item : m_items)
     if (item.state == RowState::Waiting) item.outputPath.clear();
   for (int row = 0; row < m_items.size(); ++row) {
-    if (m_items[row].state != RowState::Waiting) continue;
-    m_items[row].outputPath = outputFor(m_items[row]);
-    refresh(row);
+    if (m_items[row].state == RowState::Waiting) m_items[row].outputPath = outputFor(m_items[row]);
+    refresh(row);  // the tracks shown follow the subtitles setting
   }
 }
 
