@@ -36,6 +36,7 @@ ZeConversionSettings jobSettings(const QueueItem& item, const OutputSettings& ou
                          item.subtitleTrack < item.subtitleTracks.size();
   if (subtitles) s.subtitleStream = item.subtitleTracks[item.subtitleTrack].kindIndex;
   s.burnSubtitles = subtitles && output.subtitles == SubtitleMode::Burnt;
+  s.title.title = item.title;
   s.startSeconds = std::max(0.0, item.cutStart);
   if (item.cutEnd > s.startSeconds) s.durationSeconds = item.cutEnd - s.startSeconds;
   return s;

@@ -30,7 +30,9 @@ QDoubleSpinBox* secondsBox(QWidget* parent) {
 }  // namespace
 
 FilePanel::FilePanel(QueueModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
-  auto* form = new QFormLayout;
+  auto* form = m_form = new QFormLayout;
+  m_title = new QComboBox(this);
+  form->addRow(tr("T&itle:"), m_title);
   m_video = new QLabel(this);
   form->addRow(tr("Video track:"), m_video);
   m_audio = new QComboBox(this);
@@ -73,6 +75,7 @@ FilePanel::FilePanel(QueueModel* model, QWidget* parent) : QWidget(parent), m_mo
     m_time->setText(FormatDuration(previewSeconds()));
     m_previewDelay.start();
   });
+  connect(m_title, &QComboBox::currentIndexChanged, this, &FilePanel::chooseTitle);
   for (QComboBox* box : {m_audio, m_subtitle})
     connect(box, &QComboBox::currentIndexChanged, this, &FilePanel::storeChoices);
   for (QDoubleSpinBox* box : {m_start, m_end})
@@ -95,6 +98,11 @@ void FilePanel::showRow(quint64 id) {
   m_loading = true;
   m_audio->clear();
   m_subtitle->clear();
+  m_title->clear();
+  if (usable)
+    for (const TitleInfo& t : item->titles) m_title->addItem(t.label, t.index);
+  m_title->setCurrentIndex(std::max(0, m_title->findData(usable ? item->title : 0)));
+  m_form->setRowVisible(m_title, m_title->count() > 0);
   m_subtitle->addItem(tr("None"), kNoSubtitles);
   const double length = usable ? item->lengthSeconds : 0;
   m_video->setText(usable && !item->videoTracks.isEmpty() ? item->videoTracks.front().label : tr("none"));
@@ -132,10 +140,11 @@ void FilePanel::requestPreview() {
   const quint64 id = m_id;
   const double seconds = previewSeconds();
   const QString path = item->inputPath;
+  const int title = item->title;
   const QSize box = previewBox();
   // The panel outlives its decoding; only the latest request is shown.
-  m_decoding.start([this, request, id, seconds, path, box] {
-    QImage image = PictureAt(path, seconds, box);
+  m_decoding.start([this, request, id, seconds, path, box, title] {
+    QImage image = PictureAt(path, seconds, box, title);
     QMetaObject::invokeMethod(
         this,
         [this, request, id, seconds, image] {
@@ -166,6 +175,12 @@ void FilePanel::storeChoices() {
     i.cutStart = start;
     i.cutEnd = end > start ? end : 0;
   });
+}
+
+void FilePanel::chooseTitle() {
+  if (m_loading || !m_id || m_title->currentIndex() < 0) return;
+  m_model->chooseTitle(m_id, m_title->currentData().toInt());
+  showRow(m_id);
 }
 
 void FilePanel::setCutStartHere() { m_start->setValue(previewSeconds()); }

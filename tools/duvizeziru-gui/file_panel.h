@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -26,6 +27,8 @@ public:
   quint64 row() const { return m_id; }
 
   QSlider* previewSlider() const { return m_slider; }
+  // A DVD's titles; hidden for other files.
+  QComboBox* titlePicker() const { return m_title; }
   // Seconds the slider points to.
   double previewSeconds() const;
   // The picture shown for the slider's time (null until it is decoded) and
@@ -45,11 +48,14 @@ private:
   void requestPreview();
   void showPreview(quint64 id, double seconds, const QImage& image);
   void storeChoices();
+  void chooseTitle();
   QSize previewBox() const;
 
   QueueModel* m_model;
   quint64 m_id = 0;
   bool m_loading = false;
+  QFormLayout* m_form;
+  QComboBox* m_title;
   QLabel* m_video;
   QComboBox *m_audio, *m_subtitle;
   QDoubleSpinBox *m_start, *m_end;

@@ -1,10 +1,11 @@
 #include "input_types.h"
 
-#include <QDirIterator>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <duvizeziru/core/lifecycle.h>
+#include <duvizeziru/input/disc_titles.h>
 
 namespace {
 
@@ -51,21 +52,36 @@ bool IsKnownInputType(const QString& path) {
   return t.video.contains(e) || t.audio.contains(e) || t.images.contains(e);
 }
 
+namespace {
+
+bool isDisc(const QString& folder) { return ZeIsDiscPath(QFile::encodeName(folder).toStdString()); }
+
+// The known inputs below folder, sorted; a DVD folder is one input, not
+// the VOB files inside it.
+void collectFolder(const QString& folder, QStringList& found) {
+  if (isDisc(folder)) {
+    found << folder;
+    return;
+  }
+  const QDir dir(folder);
+  for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable,
+                                                  QDir::Name | QDir::DirsLast)) {
+    if (entry.isDir() && !entry.isSymLink())
+      collectFolder(entry.filePath(), found);
+    else if (entry.isFile() && IsKnownInputType(entry.filePath()))
+      found << entry.filePath();
+  }
+}
+
+}  // namespace
+
 QStringList CollectInputs(const QStringList& paths) {
   QStringList found;
   for (const QString& path : paths) {
-    if (!QFileInfo(path).isDir()) {
+    if (QFileInfo(path).isDir())
+      collectFolder(path, found);
+    else
       found << path;
-      continue;
-    }
-    QStringList inFolder;
-    QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-      const QString file = it.next();
-      if (IsKnownInputType(file)) inFolder << file;
-    }
-    inFolder.sort();
-    found << inFolder;
   }
   return found;
 }

@@ -10,5 +10,6 @@
 QStringList InputFileFilters();
 // True when the extension of path is in the table (case-insensitive).
 bool IsKnownInputType(const QString& path);
-// Files as given, and for folders every known input below them, sorted.
+// Files as given, and for folders every known input below them, sorted; a
+// DVD folder (one holding VIDEO_TS) counts as one input.
 QStringList CollectInputs(const QStringList& paths);

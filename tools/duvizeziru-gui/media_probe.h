@@ -14,7 +14,10 @@ struct ProbeResult {
   double lengthSeconds = 0;
   QVector<TrackInfo> videoTracks, audioTracks, subtitleTracks;
   QImage thumbnail;
+  QVector<TitleInfo> titles;  // a DVD's titles
+  int mainTitle = 0;          // the longest, the one described above
 };
 
-// Reads path; safe on any thread. thumbnailBox bounds the thumbnail.
+// Reads path (a DVD: its main title, and the list of its titles); safe on
+// any thread. thumbnailBox bounds the thumbnail.
 ProbeResult ProbeMedia(const QString& path, const QSize& thumbnailBox);

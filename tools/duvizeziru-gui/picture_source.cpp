@@ -40,8 +40,9 @@ QImage toImage(CZeVideoFrame& frame, const QSize& box) {
 
 }  // namespace
 
-QImage PictureAt(const QString& path, double seconds, const QSize& box) {
-  std::unique_ptr<IZeDecoderInterface, DecoderDeleter> decoder(ZeCreateDecoder(QFile::encodeName(path).constData()));
+QImage PictureAt(const QString& path, double seconds, const QSize& box, int title) {
+  std::unique_ptr<IZeDecoderInterface, DecoderDeleter> decoder(
+      ZeCreateDecoderTitle(QFile::encodeName(path).constData(), title));
   if (!decoder) return QImage();
   const int64_t at = static_cast<int64_t>(std::max(0.0, seconds) * ZE_TIME_UNITS_PER_SECOND);
   std::unique_ptr<CZeVideoFrame, PictureDeleter> picture(ZeGetPictureAt(at, decoder.get()));

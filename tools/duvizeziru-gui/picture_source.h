@@ -7,6 +7,6 @@
 #include <QString>
 
 // The picture shown at seconds, brought to square pixels and scaled to fit
-// box (aspect kept); a null image when the file has no picture there. Any
-// thread.
-QImage PictureAt(const QString& path, double seconds, const QSize& box);
+// box (aspect kept); a null image when the file has no picture there. On a
+// DVD, of the title given (0: the main title). Any thread.
+QImage PictureAt(const QString& path, double seconds, const QSize& box, int title = 0);

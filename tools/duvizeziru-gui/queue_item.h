@@ -14,6 +14,14 @@ struct TrackInfo {
   QString label;
 };
 
+// A DVD title as the title picker offers it, with the tracks it holds.
+struct TitleInfo {
+  int index = 0;  // from 1, as the disc numbers them
+  double lengthSeconds = 0;
+  QString label;  // "Title 2: 1:02:03, 12 chapters"
+  QVector<TrackInfo> audioTracks, subtitleTracks;
+};
+
 enum class RowState {
   Probing,     // being read
   Unreadable,  // not a media file the library opens
@@ -37,6 +45,8 @@ struct QueueItem {
   double lengthSeconds = 0;
   QVector<TrackInfo> videoTracks, audioTracks, subtitleTracks;
   QImage thumbnail;
+  QVector<TitleInfo> titles;  // a DVD's titles; empty for other files
+  int title = 0;              // the DVD title converted; 0 for other files
 
   int audioTrack = 0;                // among audioTracks
   int subtitleTrack = kNoSubtitles;  // among subtitleTracks

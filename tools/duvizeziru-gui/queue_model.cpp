@@ -142,6 +142,8 @@ void QueueModel::applyProbe(quint64 id, const ProbeResult& result) {
     // the one the user most likely wants.
     item.subtitleTrack = result.subtitleTracks.isEmpty() ? kNoSubtitles : 0;
     item.thumbnail = result.thumbnail;
+    item.titles = result.titles;
+    item.title = result.mainTitle;
     item.outputPath = result.ok ? outputFor(item) : QString();
   });
   Q_EMIT probed(id);
@@ -215,6 +217,21 @@ QString QueueModel::outputFor(const QueueItem& item) const {
   for (int n = 2; outputClaimed(free, item.id); ++n)
     free = info.dir().filePath(QString("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
   return free;
+}
+
+void QueueModel::chooseTitle(quint64 id, int title) {
+  update(id, [title](QueueItem& item) {
+    for (const TitleInfo& t : item.titles) {
+      if (t.index != title) continue;
+      item.title = title;
+      item.lengthSeconds = t.lengthSeconds;
+      item.audioTracks = t.audioTracks;
+      item.subtitleTracks = t.subtitleTracks;
+      item.audioTrack = 0;
+      item.subtitleTrack = t.subtitleTracks.isEmpty() ? kNoSubtitles : 0;
+      item.cutStart = item.cutEnd = 0;
+    }
+  });
 }
 
 QString QueueModel::freshOutputFor(quint64 id) const {

@@ -44,6 +44,8 @@ public:
   // Applies change to the row with that id and refreshes its cells.
   void update(quint64 id, const std::function<void(QueueItem&)>& change);
   void appendLog(quint64 id, const QString& line);
+  // Converts that title of the row's DVD; its length and tracks follow.
+  void chooseTitle(quint64 id, int title);
 
   // The output a retried row gets again.
   QString freshOutputFor(quint64 id) const;
