@@ -98,6 +98,8 @@ struct ZeDecoderKindState {
   // Set by a seek, cleared by the thread when it meets the flush packet:
   // until then what it decodes belongs before the seek.
   std::atomic<bool> seekPending{false};
+  // The host takes the kind's packets undecoded: no thread decodes them.
+  bool passedThrough = false;
   // Held by the thread from that check to the publishing of its frame, and
   // by a seek around the whole of it, so that no frame decoded before the
   // seek is published after it. Taken before the frame queue's lock.

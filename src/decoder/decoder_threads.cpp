@@ -93,8 +93,9 @@ bool CZeDecoder::StartSubpDecoder() {
 // Every kind is tried: the kinds whose threads did start decode on, and
 // those that did not report finished.
 bool CZeDecoder::StartDecoder() {
-  bool video = StartVideoDecoder();
-  bool audio = StartAudioDecoder();
+  const ZeDecoderKindState* kinds = m_state->m_kinds;
+  bool video = kinds[ZE_STREAM_KIND_VIDEO].passedThrough || StartVideoDecoder();
+  bool audio = kinds[ZE_STREAM_KIND_AUDIO].passedThrough || StartAudioDecoder();
   bool subtitle = StartSubpDecoder();
   return video && audio && subtitle;
 }

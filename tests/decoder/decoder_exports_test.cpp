@@ -46,6 +46,8 @@ const std::set<std::string> kDeclaredMembers = {
     // packets
     "ReadPacket", "GetPacket", "ClearPacketQueue", "generateRemainPacket", "synWorkPos",
     "nextSynWorkExist",
+    // packets passed through undecoded
+    "PassPacketsThrough", "GetCodecParameters", "TakeCodedPacket",
     // decoding
     "DecodeVideoFrame", "detectedFrameDuratiom", "checkPtsCorrect", "DecodeAudioFrame",
     "audioFrameDataEnough", "DecodeSubtitleFrame", "getSubtitleColormap", "changeRGBPalToYUVPal",

@@ -18,6 +18,8 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVSubtitle;
 class CZeDecoderState;
+class CZeCodecParameters;
+class CZeCodedPacket;
 
 // The three kinds of stream a decoder chooses.
 enum ZeStreamKind {
@@ -172,6 +174,20 @@ public:
   // layout instead of being brought to 8 bits. Set before StartDecoder;
   // any thread.
   void SetKeepDeepPictures(bool keep);
+
+  // --- passing a kind's packets through, undecoded ---
+  // Before StartDecoder: the kind's chosen stream is not decoded (no thread
+  // starts for it); its host takes the packets with TakeCodedPacket. False
+  // for the subtitle kind or a kind without a chosen stream.
+  bool PassPacketsThrough(ZeStreamKind kind);
+  // The chosen stream's codec parameters and time base into *parameters;
+  // false, leaving it alone, without a chosen stream or memory.
+  bool GetCodecParameters(ZeStreamKind kind, CZeCodecParameters* parameters);
+  // The kind's next packet, in file order, into *packet, reading the file
+  // as far as needed (other kinds' packets go to their queues); false at
+  // the end of the stream. A seek moves it as it moves the frames. Only the
+  // host thread of a kind passed through.
+  bool TakeCodedPacket(ZeStreamKind kind, CZeCodedPacket* packet);
 
 protected:
   // A decoder with no file open; InitializeDecoder opens one.
