@@ -15,12 +15,16 @@ CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncode
 
 CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
                    const ZeOutputTags& tags)
+    : CZeMuxer(path, context, tuning, tags, ZeStreamCopies()) {}
+
+CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+                   const ZeOutputTags& tags, const ZeStreamCopies& copies)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
     std::string bytes = path ? ZeUtf16ToPath(path) : std::string();
     CZeLogSourceScope source(path ? bytes.c_str() : nullptr);
-    m_state->construct(path, context, tuning, tags);
+    m_state->construct(path, context, tuning, tags, copies);
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.
   }
@@ -40,6 +44,12 @@ int CZeMuxer::writeAudioFrame(CZeAudioFrame* frame) {
   if (!m_state) return 0;
   CZeLogSourceScope source(m_state->pathForMessages());
   return m_state->writeAudioFrame(frame);
+}
+
+int CZeMuxer::writeCodedPacket(int kind, CZeCodedPacket& packet, long long shift) {
+  if (!m_state || (kind != ZE_MUX_STREAM_VIDEO && kind != ZE_MUX_STREAM_AUDIO)) return 0;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->writeCodedPacket(static_cast<ZeMuxStreamKind>(kind), packet, shift);
 }
 
 bool CZeMuxer::finishMuxer() {

@@ -7,6 +7,7 @@
 
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/muxer/muxer.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "core/legacy_ids.h"
@@ -85,7 +86,8 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
 }
 
 void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
-                              const ZeEncoderTuning& tuning, const ZeOutputTags& tags) {
+                              const ZeEncoderTuning& tuning, const ZeOutputTags& tags,
+                              const ZeStreamCopies& copies) {
   m_videoTuning = tuning;
   std::string bytes = ZeUtf16ToPath(path);
   if (!context || !ZePathFitsSystem(bytes)) {
@@ -103,12 +105,16 @@ void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
   } else if (!chooseContainer(context)) {
     return;
   }
-  addStreamOfKind(context->getUsedVideoCodec(), ZE_MUX_STREAM_VIDEO, context);
-  addStreamOfKind(context->getUsedAudioCodec(), ZE_MUX_STREAM_AUDIO, context);
+  for (ZeMuxStreamKind kind : {ZE_MUX_STREAM_VIDEO, ZE_MUX_STREAM_AUDIO}) {
+    bool video = kind == ZE_MUX_STREAM_VIDEO;
+    const CZeCodecParameters* copy = video ? copies.video : copies.audio;
+    if (!copy) addStreamOfKind(video ? context->getUsedVideoCodec() : context->getUsedAudioCodec(), kind, context);
+    else if (!addCopiedStream(kind, *copy)) return;
+  }
   addStreamOfKind(context->getUsedSubpCodec(), ZE_MUX_STREAM_SUBTITLE, context);
   if (m_formatContext) av_dump_format(m_formatContext.get(), 0, m_pathUtf8.c_str(), 1);
   for (ZeMuxStreamSetup& setup : m_setups) {
-    if (setup.stream && !openStreamCodec(setup)) {
+    if (setup.stream && !setup.copied && !openStreamCodec(setup)) {
       LogMessage(ZE_LOG_ERROR, "%s", kKindTexts[setup.kind].openFailed);
       return;
     }
@@ -183,7 +189,7 @@ void CZeMuxerState::addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind ki
     applyDiscPixelAspect(stream, codec, context);
   // Bitmap subtitles are placed on the picture: their canvas is its size.
   const ZeMuxStream* video = m_setups[ZE_MUX_STREAM_VIDEO].stream;
-  if (kind == ZE_MUX_STREAM_SUBTITLE && video) {
+  if (kind == ZE_MUX_STREAM_SUBTITLE && video && video->encoder) {
     stream->encoder->width = video->encoder->width;
     stream->encoder->height = video->encoder->height;
   }

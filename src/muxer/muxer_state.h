@@ -25,6 +25,9 @@ class CZeEncodecContext;
 class CZeVideoFrame;
 class CZeAudioFrame;
 class CZeSubtitleFrame;
+class CZeCodecParameters;
+class CZeCodedPacket;
+struct ZeStreamCopies;
 
 // Per-stream state beyond the stream record: the options the encoder is
 // opened with and whether it was opened.
@@ -34,6 +37,7 @@ struct ZeMuxStreamSetup {
   int legacyCodecId = 0;  // for the messages
   ZeDictionaryPtr options;
   bool opened = false;
+  bool copied = false;  // written from packets as they come, without an encoder
 };
 
 class CZeMuxerState : public CZeObject, private IZePacketSink, private IZeAudioFrameEncoder {
@@ -45,12 +49,13 @@ public:
 
   // The constructor's steps (muxer_setup.cpp).
   void construct(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
-                 const ZeOutputTags& tags);
+                 const ZeOutputTags& tags, const ZeStreamCopies& copies);
   bool isOK() const { return m_muxerOK; }
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
   int writeAudioFrame(CZeAudioFrame* frame);        // muxer_audio.cpp
   int writeSubtitle(AVSubtitle* record);            // muxer_subtitle.cpp
+  int writeCodedPacket(ZeMuxStreamKind kind, CZeCodedPacket& packet, int64_t shift);  // muxer_packet_copy.cpp
   bool finish();                                    // muxer_finish.cpp
 
   // Read access for the muxer's own tests.
@@ -78,6 +83,9 @@ private:
   bool chooseContainer(CZeMuxerContext* context);
   ZeMuxStream* addStream(CZeEncodecContext* codec);
   void addStreamOfKind(CZeEncodecContext* codec, ZeMuxStreamKind kind, CZeMuxerContext* context);
+  // A stream holding a copy of parameters, for writeCodedPacket (muxer_packet_copy.cpp).
+  // False (logged) when the container cannot take it.
+  bool addCopiedStream(ZeMuxStreamKind kind, const CZeCodecParameters& parameters);
   void applyDiscPixelAspect(ZeMuxStream* stream, CZeEncodecContext* codec, CZeMuxerContext* context);
   bool openStreamCodec(ZeMuxStreamSetup& setup);
   bool prepareAudioEncoder(ZeMuxStreamSetup& setup, const AVCodec* codec);

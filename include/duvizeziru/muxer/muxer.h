@@ -1,6 +1,8 @@
 // The output writer: one file from one output profile.
 #pragma once
 
+#include <string>
+
 #include <duvizeziru/core/object.h>
 #include <duvizeziru/core/types.h>
 #include <duvizeziru/muxer/encoder_tuning.h>
@@ -11,6 +13,21 @@ class CZeVideoFrame;
 class CZeAudioFrame;
 class CZeSubtitleFrame;
 class CZeMuxerState;
+class CZeCodecParameters;
+class CZeCodedPacket;
+
+// Streams written as they come instead of encoded: a kind with parameters
+// gets a stream with a copy of them (codec, extradata) and takes
+// writeCodedPacket; a null kind is encoded as the profile says. The
+// parameters are only read while the muxer is made.
+struct ZeStreamCopies {
+  const CZeCodecParameters* video = nullptr;
+  const CZeCodecParameters* audio = nullptr;
+};
+
+// Why the profile's container cannot hold a stream of these parameters
+// copied as they are; "" when it can (also when FFmpeg cannot tell).
+ZE_EXPORT std::string ZeStreamCopyRefusal(CZeMuxerContext* context, const CZeCodecParameters& parameters);
 
 // Creates the output file for a profile, encodes the frames it is given and
 // finishes the file. The constructor never fails outright: check
@@ -30,6 +47,9 @@ public:
   // chapters written into the header where the container has room for them.
   CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
            const ZeOutputTags& tags);
+  // The same, with the kinds copies names written as they come.
+  CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+           const ZeOutputTags& tags, const ZeStreamCopies& copies);
   // Finishes the file when finishMuxer() was not called, then releases
   // everything. Must not run while a write call is in progress.
   ~CZeMuxer() override;
@@ -54,6 +74,12 @@ public:
   // is not OK, or on failure (logged). The frame's record gets display
   // start 0 and its end reduced by the former start.
   int writeSubpFrame(CZeSubtitleFrame* frame);
+  // Writes one packet of a copied kind (0 video, 1 audio) as it is, its
+  // times moved back by shift (100 ns, on the packet's own clock: the
+  // source's time of the output's zero) and into the output's time base.
+  // Returns 1 when written, 0 for a kind not copied, on a muxer that is not
+  // OK, or on failure (logged). The packet's data is taken.
+  int writeCodedPacket(int kind, CZeCodedPacket& packet, long long shift);
 
   // Drains every encoder, writes the trailer and closes the file. Returns
   // true when the file is complete: false when the muxer was not OK or any
