@@ -53,6 +53,9 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.speed = o.speed >= ZE_SPEED_FASTEST && o.speed <= ZE_SPEED_SLOWEST ? static_cast<ZeEncoderSpeed>(o.speed)
                                                                       : ZE_SPEED_PROFILE;
   s.bitDepth = o.bitDepth;
+  s.copyVideo = (o.copyStreams & ZE_COPY_VIDEO) != 0;
+  s.copyAudio = (o.copyStreams & ZE_COPY_AUDIO) != 0;
+  s.copyAuto = (o.copyStreams & ZE_COPY_AUTO) != 0;
   return s;
 }
 

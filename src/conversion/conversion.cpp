@@ -18,6 +18,7 @@
 #include "conversion/bit_depth_choice.h"
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
+#include "conversion/stream_copy_choice.h"
 #include "conversion/title_cut.h"
 #include "muxer/encoder_limits.h"
 
@@ -187,6 +188,7 @@ ZeConversionOutcome CZeConversionState::settle(CZeOutputTarget& target, LoopResu
   outcome.secondsTotal = result.secondsTotal;
   outcome.pictures = result.videoFrames;
   outcome.audioSamples = result.audioSamples;
+  outcome.startSeconds = result.startSeconds;
   const std::string& shownOutput = target.path();
   bool keep = result.finished && (result.ok || (result.interrupted && result.wroteMedia));
   std::string error;
@@ -244,6 +246,8 @@ ZeConversionOutcome CZeConversionState::run() {
   int bitDepth = 8;
   if (!ZeChooseBitDepth(settings.bitDepth, *chosen.profile, ZeSourceBitDepth(*decoder), bitDepth, error))
     return failure(refused, error);
+  ZeStreamCopyChoice copies;
+  if (!ZeChooseStreamCopies(settings, *decoder, *chosen.profile, copies, error)) return failure(refused, error);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
   promisesAudio = Encodes(chosen.profile->getUsedAudioCodec());
@@ -260,6 +264,10 @@ ZeConversionOutcome CZeConversionState::run() {
   // The frame editing steps work on 8-bit pictures; without them deeper
   // pictures keep their depth on the way to the encoder.
   decoder->SetKeepDeepPictures(bitDepth > 8 && !settings.deinterlace && !settings.burnSubtitles);
+  options.copyVideo = copies.video;
+  options.copyAudio = copies.audio;
+  outcome.copiedVideo = copies.video;
+  outcome.copiedAudio = copies.audio;
   started = std::chrono::steady_clock::now();
   LoopProgress onProgress = [this](double done, double total, int64_t pictures, bool last) {
     report(done, total, pictures, last);

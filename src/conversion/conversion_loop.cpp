@@ -17,6 +17,7 @@
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "conversion/output_tags.h"
+#include "conversion/stream_copy.h"
 #include "subtitles/ass_renderer.h"
 
 namespace {
@@ -73,6 +74,14 @@ private:
   void takeStartedSubtitles(int64_t at);
   void blendSubtitle(int64_t at);
   void finish();
+  // Copied kinds (stream_copy.h): the seek that starts them at a key frame,
+  // and their packets written in decode order up to a source time.
+  bool seekForCopy(CZeStreamCopy& copy, int64_t start);
+  void writeCopiesUntil(int64_t limit);
+  int64_t copiesStart();
+  CZeStreamCopy* leadingCopy() const {
+    return m_videoCopy ? m_videoCopy.get() : m_videoOut ? nullptr : m_audioCopy.get();
+  }
   // Keeps errno when the file system refused a write; true then, as more
   // writes cannot succeed.
   bool noteStorageError() {
@@ -144,6 +153,8 @@ private:
   // due at each picture, overlaps included; the copy above is for bitmaps
   // (and text when libass cannot start).
   CZeAssRenderer m_assRenderer;
+
+  std::unique_ptr<CZeStreamCopy> m_videoCopy, m_audioCopy;
 };
 
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
@@ -151,15 +162,17 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
     : m_decoder(decoder), m_muxer(muxer), m_options(options), m_stop(stop), m_progress(progress) {
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
-  m_videoOut = video && video->getCodecInterlID() != 0;
-  m_audioOut = audio && audio->getCodecInterlID() != 0;
+  m_videoOut = video && video->getCodecInterlID() != 0 && !options.copyVideo;
+  m_audioOut = audio && audio->getCodecInterlID() != 0 && !options.copyAudio;
   m_sourceFrameDuration = decoder.GetVideoFrameDuration();
   // What the output does not take is not decoded at all.
-  if (!m_videoOut) decoder.SetVideoStreamIndex(-1);
-  if (!m_audioOut) decoder.SetAudioStreamIndex(-1);
+  if (!m_videoOut && !options.copyVideo) decoder.SetVideoStreamIndex(-1);
+  if (!m_audioOut && !options.copyAudio) decoder.SetAudioStreamIndex(-1);
   if (!options.burnSubtitles) decoder.SetSubtitleStreamIndex(-1);
-  m_videoIn = decoder.VideoStreamValidate();
-  m_audioIn = decoder.AudioStreamValidate();
+  if (options.copyVideo) m_videoCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_VIDEO));
+  if (options.copyAudio) m_audioCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_AUDIO));
+  m_videoIn = decoder.VideoStreamValidate() && !options.copyVideo;
+  m_audioIn = decoder.AudioStreamValidate() && !options.copyAudio;
   if (m_videoOut) {
     m_num = video->getUsedFramerateNum();
     m_den = video->getUsedFramerateDen();
@@ -430,8 +443,10 @@ int64_t Conversion::sourceEnd() {
 }
 
 double Conversion::doneSeconds() const {
-  if (m_videoOut) return static_cast<double>(slotTime(m_written) - m_t0) / kUnits;
-  return static_cast<double>(m_audioOutEnd) / kUnits;
+  int64_t done = m_videoOut ? slotTime(m_written) - m_t0 : m_audioOutEnd;
+  for (const CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
+    if (copy) done = std::max(done, copy->outputEnd());
+  return static_cast<double>(done) / kUnits;
 }
 
 // Ends both streams together: the last picture is shown until the longer of
@@ -455,6 +470,50 @@ void Conversion::finish() {
     }
   }
   if (m_videoOut && m_written > 0) writeSilenceUntil(slotTime(m_written) - m_t0);
+  // Sound as long as the copied pictures, also for a source without sound.
+  if (m_videoCopy) writeSilenceUntil(m_videoCopy->outputEnd());
+}
+
+// As seekToStart, with the copied kind's packets: copied video starts at
+// the key frame at or before start.
+bool Conversion::seekForCopy(CZeStreamCopy& copy, int64_t start) {
+  int64_t back = 0;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    int64_t target = std::max<int64_t>(0, start - back);
+    if (!m_decoder.SeekMediaFile(target)) return false;
+    m_videoEnded = m_audioEnded = false;
+    int64_t first = copy.nextTime();
+    if (target == 0 || (first != ZE_NOPTS_VALUE && first <= start)) return true;
+    back = back == 0 ? kUnits : back * 4;
+  }
+  return true;
+}
+
+// The earliest first time of the copied kinds; ZE_NOPTS_VALUE without one.
+int64_t Conversion::copiesStart() {
+  int64_t start = ZE_NOPTS_VALUE;
+  for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()}) {
+    int64_t t = copy ? copy->nextTime() : ZE_NOPTS_VALUE;
+    if (t != ZE_NOPTS_VALUE && (start == ZE_NOPTS_VALUE || t < start)) start = t;
+  }
+  return start;
+}
+
+void Conversion::writeCopiesUntil(int64_t limit) {
+  for (long long n = 1; !stopped(); ++n) {
+    CZeStreamCopy* next = nullptr;
+    int64_t nextTime = limit;
+    for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()}) {
+      if (!copy || copy->ended()) continue;
+      int64_t t = copy->nextDecodeTime();
+      if (t == ZE_NOPTS_VALUE || t < nextTime || (t == nextTime && limit == kNoEnd)) {
+        next = copy;
+        nextTime = t == ZE_NOPTS_VALUE ? nextTime : t;
+      }
+    }
+    if (!next || !next->writeNext()) return;
+    if (n % 64 == 0) report(false);
+  }
 }
 
 LoopResult Conversion::run() {
@@ -470,7 +529,8 @@ LoopResult Conversion::run() {
     return m_result;
   }
   int64_t start = m_options.startSeconds > 0 ? toUnits(m_options.startSeconds) : 0;
-  if (start > 0 && !seekToStart(start)) {
+  CZeStreamCopy* lead = leadingCopy();
+  if (start > 0 && !(lead ? seekForCopy(*lead, start) : seekToStart(start))) {
     m_result.error = "cannot seek to the start time";
     return m_result;
   }
@@ -482,13 +542,22 @@ LoopResult Conversion::run() {
     return m_result;
   }
   if (start > 0) {
-    m_t0 = start;
+    // Copied video starts at its key frame, and the rest with it.
+    int64_t key = m_videoCopy ? m_videoCopy->nextTime() : ZE_NOPTS_VALUE;
+    m_t0 = key != ZE_NOPTS_VALUE && key < start ? key : start;
   } else {
     int64_t v = m_videoOut && m_pendingVideo ? m_pendingVideo->GetTimestamp() : ZE_NOPTS_VALUE;
     int64_t a = m_audioOut && m_pendingAudio ? m_pendingAudio->GetTimestamp() : ZE_NOPTS_VALUE;
-    m_t0 = v == ZE_NOPTS_VALUE ? (a == ZE_NOPTS_VALUE ? 0 : a) : (a == ZE_NOPTS_VALUE ? v : std::min(v, a));
+    int64_t c = copiesStart();
+    m_t0 = ZE_NOPTS_VALUE;
+    for (int64_t t : {v, a, c})
+      if (t != ZE_NOPTS_VALUE && (m_t0 == ZE_NOPTS_VALUE || t < m_t0)) m_t0 = t;
+    if (m_t0 == ZE_NOPTS_VALUE) m_t0 = 0;
   }
+  m_result.startSeconds = static_cast<double>(m_t0) / kUnits;
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
+  for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
+    if (copy) copy->setCut(m_t0, m_tEnd);
   double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
   if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))
     total = m_options.durationSeconds;
@@ -509,8 +578,10 @@ LoopResult Conversion::run() {
     if (videoNext) {
       CZeVideoFrame* f = m_pendingVideo;
       m_pendingVideo = nullptr;
+      writeCopiesUntil(f->GetTimestamp());
       processVideo(f);
     } else if (audioNext) {
+      writeCopiesUntil(m_pendingAudio->GetTimestamp());
       processAudio(m_pendingAudio);
       m_pendingAudio->SignalSemaSucceed();
       m_pendingAudio = nullptr;
@@ -518,10 +589,14 @@ LoopResult Conversion::run() {
       break;
     }
   }
+  writeCopiesUntil(kNoEnd);
   // Decoding that stopped for want of memory cut the output short.
   if (m_result.error.empty() && decodingFailed()) m_result.error = kOutOfMemory;
+  for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
+    if (copy && copy->failed() && m_result.error.empty() && !noteStorageError())
+      m_result.error = "a copied packet could not be written";
   finish();
-  m_result.videoFrames = m_written;
+  m_result.videoFrames = m_videoCopy ? m_videoCopy->written() : m_written;
   m_result.seconds = doneSeconds();
   errno = 0;
   bool finished = m_muxer.finishMuxer();
@@ -534,7 +609,10 @@ LoopResult Conversion::run() {
   // picture, sound shorter than one output sample); a file without a packet
   // is no conversion, and some containers cannot even be read back then.
   // A video profile promises pictures: its sound alone is no conversion.
-  bool nothing = m_videoOut ? m_written == 0 : m_audioOutEnd * m_silenceRate < kUnits;
+  bool nothing = m_videoCopy  ? m_videoCopy->written() == 0
+                 : m_videoOut ? m_written == 0
+                 : m_audioCopy ? m_audioCopy->written() == 0
+                               : m_audioOutEnd * m_silenceRate < kUnits;
   if (m_result.error.empty() && !m_result.interrupted && nothing)
     m_result.error = m_options.startSeconds > 0 ? "nothing to convert after the start time"
                      : m_videoOut              ? "no picture could be encoded"
@@ -545,7 +623,10 @@ LoopResult Conversion::run() {
     m_result.error = "audio stream " + std::to_string(m_decoder.GetAudioStreamIndex()) +
                      " delivers no sound; choose another with --audio-stream";
   m_result.finished = finished;
-  m_result.wroteMedia = m_videoOut ? m_written > 0 : m_result.audioSamples > 0;
+  m_result.wroteMedia = m_videoCopy  ? m_videoCopy->written() > 0
+                       : m_videoOut ? m_written > 0
+                       : m_audioCopy ? m_audioCopy->written() > 0
+                                     : m_result.audioSamples > 0;
   m_result.ok = finished && m_result.error.empty() && !m_result.interrupted;
   report(true);
   return m_result;
@@ -558,7 +639,14 @@ LoopResult RunConversionLoop(CZeDecoder& decoder, CZeMuxerContext& profile, cons
   LoopResult result;
   std::u16string path = ZePathToUtf16(writePath);
   ZeOutputTags tags = ZeOutputTagsOf(decoder, options.startSeconds, options.durationSeconds);
-  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning, tags));
+  CZeCodecParameters video, audio;
+  ZeStreamCopies copies;
+  // Parameters that cannot be had stay empty, and the muxer refuses them.
+  if (options.copyVideo) decoder.GetCodecParameters(ZE_STREAM_KIND_VIDEO, &video);
+  if (options.copyAudio) decoder.GetCodecParameters(ZE_STREAM_KIND_AUDIO, &audio);
+  copies.video = options.copyVideo ? &video : nullptr;
+  copies.audio = options.copyAudio ? &audio : nullptr;
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning, tags, copies));
   if (!muxer->isMuxerOK()) {
     result.error = "the output could not be opened";
     return result;

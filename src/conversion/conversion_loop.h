@@ -19,6 +19,8 @@ struct LoopOptions {
   bool burnSubtitles = false;   // needs a chosen subtitle stream
   bool deinterlace = false;
   ZeEncoderTuning videoTuning;  // beyond what the profile stores
+  // The kinds written from the source's packets instead of encoded.
+  bool copyVideo = false, copyAudio = false;
 };
 
 struct LoopResult {
@@ -31,6 +33,7 @@ struct LoopResult {
   double seconds = 0;            // output length
   double secondsTotal = 0;       // what the run set out to write; 0 when unknown
   int storageError = 0;          // errno of a write the file system refused (ENOSPC...); 0 when none
+  double startSeconds = 0;       // source time of the output's zero: a copied video starts at a key frame
   std::string error;
 };
 

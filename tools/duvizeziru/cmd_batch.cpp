@@ -146,9 +146,9 @@ int CmdBatch(CommandContext& c) {
   const std::set<std::string> valued = {"--profile", "--profile-blob", "--output-dir", "--jobs", "--size",
                                         "--bitrate", "--audio-bitrate", "--quality", "--frame-rate", "--progress",
                                         "--crf", "--quality-mode", "--channels", "--sample-rate",
-                                        "--speed", "--bit-depth"};
+                                        "--speed", "--bit-depth", "--copy"};
   CliOptions o(c.argc, c.argv, c.first, valued,
-               {"--deinterlace", "-y", "--overwrite", "-n", "--no-overwrite"});
+               {"--deinterlace", "-y", "--overwrite", "-n", "--no-overwrite", "--copy-video", "--copy-audio"});
   std::string progress = o.get("--progress", "none");
   RunEvents overall(progress == "json");
   auto fail = [&overall](int status, const std::string& message) {
@@ -192,10 +192,11 @@ int CmdBatch(CommandContext& c) {
   std::vector<std::string> extra = {"--progress", progress};
   for (const char* name : {"--profile", "--profile-blob", "--size", "--bitrate", "--audio-bitrate",
                            "--quality", "--frame-rate", "--crf", "--quality-mode", "--channels",
-                           "--sample-rate", "--speed", "--bit-depth"}) {
+                           "--sample-rate", "--speed", "--bit-depth", "--copy"}) {
     if (o.has(name)) extra.insert(extra.end(), {name, o.get(name)});
   }
-  if (o.has("--deinterlace")) extra.push_back("--deinterlace");
+  for (const char* name : {"--deinterlace", "--copy-video", "--copy-audio"})
+    if (o.has(name)) extra.push_back(name);
 
   std::vector<std::string> global = {"--catalogue", c.cataloguePath};
   FileEvents files(overall.enabled(), list);

@@ -20,9 +20,9 @@ const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", 
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
                                        "--crf", "--quality-mode", "--channels", "--sample-rate", "--title",
-                                       "--chapters", "--speed", "--bit-depth"};
+                                       "--chapters", "--speed", "--bit-depth", "--copy"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
-                                      "--no-overwrite"};
+                                      "--no-overwrite", "--copy-video", "--copy-audio"};
 
 bool parseQuality(const std::string& text, int& quality) {
   static const char* const names[] = {"highest", "high", "normal", "low", "lowest"};
@@ -194,9 +194,15 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
   } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error) ||
              !readTitle(o, settings.title, error) || !readEncoderChoices(o, settings, error)) {
     refused = failure(kExitUsage, error);
+  } else if (o.has("--copy") && o.get("--copy") != "auto") {
+    refused = failure(kExitUsage, "--copy takes auto (or give --copy-video, --copy-audio), not '" +
+                                      o.get("--copy") + "'");
   } else {
     settings.burnSubtitles = o.has("--burn-subtitles");
     settings.deinterlace = o.has("--deinterlace");
+    settings.copyVideo = o.has("--copy-video");
+    settings.copyAudio = o.has("--copy-audio");
+    settings.copyAuto = o.has("--copy");
     return true;
   }
   return false;
@@ -256,6 +262,10 @@ Outcome runJob(const std::string& input, const std::string& output, ZeConversion
   if (g_stopConversion.load()) job.requestStop();
   ZeConversionOutcome result = job.run();
   g_runningConversion.store(nullptr);
+  // Copied pictures can only start at a key frame.
+  if (result.copiedVideo && result.startSeconds < settings.startSeconds - 0.0005)
+    fprintf(stderr, "duvizeziru: the copied video starts at its key frame at %.3f s, before --start %.3f s\n",
+            result.startSeconds, settings.startSeconds);
   view.finish(result.status == ZeConversionStatus::Ok);
 
   Outcome outcome;

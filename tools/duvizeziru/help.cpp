@@ -34,7 +34,12 @@ const char kChoiceOptions[] =
     "                           the video encoder's preset (default: the profile's)\n"
     "  --bit-depth 8|10         samples of the video; HEVC, VP9 and AV1 keep a 10-bit\n"
     "                           source's 10 bits by default, H.264 is 8-bit unless asked\n"
-    "  --deinterlace            rebuild interlaced pictures\n";
+    "  --deinterlace            rebuild interlaced pictures\n"
+    "  --copy-video, --copy-audio\n"
+    "                           write the source's stream as it is, without\n"
+    "                           re-encoding (a cut then starts at a key frame)\n"
+    "  --copy auto              copy each stream whose codec is the profile's and\n"
+    "                           that no option changes; encode the others\n";
 
 const char kOverwriteOptions[] =
     "  -y, --overwrite          replace an existing output without asking\n"

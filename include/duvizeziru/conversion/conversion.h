@@ -52,6 +52,12 @@ struct ZeConversionSettings {
   // title's first or last); refused for other inputs when set.
   ZeTitleChoice title;
   ZeOverwritePolicy overwrite = ZeOverwritePolicy::Refuse;
+  // Streams written from the source's packets, undecoded: asked for (an
+  // error when it cannot be), or with copyAuto each kind whose codec is the
+  // profile's and whose pictures or sound no choice above changes.
+  bool copyVideo = false;
+  bool copyAudio = false;
+  bool copyAuto = false;
 };
 
 struct ZeConversionProgress {
@@ -73,6 +79,10 @@ struct ZeConversionOutcome {
   double secondsTotal = 0;  // what the job set out to write; 0 when unknown
   int64_t pictures = 0;
   int64_t audioSamples = 0;  // per channel
+  // Where the output starts in the source: before the start asked when
+  // copied video starts at the key frame before it.
+  double startSeconds = 0;
+  bool copiedVideo = false, copiedAudio = false;  // written from the source's packets
 };
 
 // One conversion. Set it up, then run() it on any thread; requestStop() may

@@ -39,6 +39,15 @@ enum {
   ZE_QUALITY_MODE_CONSTANT = 1 /* a constant-quality value on the video codec's scale */
 };
 
+/* ZeConversionOptions.copyStreams: streams written from the source's
+ * packets without re-encoding; ZE_COPY_AUTO copies each one whose codec is
+ * the profile's and that no other option changes. */
+enum {
+  ZE_COPY_VIDEO = 1,
+  ZE_COPY_AUDIO = 2,
+  ZE_COPY_AUTO = 4
+};
+
 /* Every field's "not chosen" value is what ZeInitConversionOptions sets. */
 typedef struct ZeConversionOptions {
   uint32_t structSize;       /* sizeof(ZeConversionOptions); fields past it take their defaults */
@@ -67,6 +76,7 @@ typedef struct ZeConversionOptions {
   int32_t lastChapter;
   int32_t speed;             /* the video encoder's speed, 0 fastest .. 4 slowest (as --speed); -1 = the profile's */
   int32_t bitDepth;          /* video samples, 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8 */
+  int32_t copyStreams;       /* ZE_COPY_* flags; 0 = encode every stream */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024
