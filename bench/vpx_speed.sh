@@ -59,7 +59,7 @@ pair() {
       /usr/bin/time -o "$work/time.txt" -f "%e" sh -c "$command" >"$work/log_$t.txt" 2>&1 ||
         { echo "  $tool failed: $(tail -3 "$work/log_$t.txt")" >&2; exit 1; }
       printf '%s\t%s\t%s\t%s\n' "$name" "$tool" "$round" "$(cat "$work/time.txt")" >> "$results"
-      [ "$round" = 1 ] && printf '%s\t%s\t%s\n' "$name" "$tool" "$target" >> "$outputs"
+      if [ "$round" = 1 ]; then printf '%s\t%s\t%s\n' "$name" "$tool" "$target" >> "$outputs"; fi
     done
   done
 }
