@@ -77,6 +77,9 @@ const CodecPair kCodecs[] = {
     {0x1500e, AV_CODEC_ID_FLAC},      {0x15012, AV_CODEC_ID_ALAC},
     {0x17000, AV_CODEC_ID_DVD_SUBTITLE}, {0x17001, AV_CODEC_ID_DVB_SUBTITLE},
     {0x17002, AV_CODEC_ID_TEXT},      {0x17003, AV_CODEC_ID_XSUB},
+    // SSA and ASS share the older generation's one identifier.
+    {0x17004, AV_CODEC_ID_ASS},       {0x17004, AV_CODEC_ID_SSA},
+    {0x17005, AV_CODEC_ID_MOV_TEXT},  {0x17008, AV_CODEC_ID_SUBRIP},
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ enum ZeLegacyCodecId {
   ZE_LEGACY_CODEC_DVB_SUBTITLE = 0x17001,
   ZE_LEGACY_CODEC_TEXT = 0x17002,
   ZE_LEGACY_CODEC_XSUB = 0x17003,
+  ZE_LEGACY_CODEC_ASS = 0x17004,
+  ZE_LEGACY_CODEC_MOV_TEXT = 0x17005,
+  ZE_LEGACY_CODEC_SUBRIP = 0x17008,
 };
 
 // AV_PIX_FMT_NONE when the format has no counterpart (or is out of range).

@@ -19,12 +19,16 @@ CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncode
 
 CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
                    const ZeOutputTags& tags, const ZeStreamCopies& copies)
+    : CZeMuxer(path, context, tuning, tags, copies, nullptr) {}
+
+CZeMuxer::CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+                   const ZeOutputTags& tags, const ZeStreamCopies& copies, const char* subtitleHeader)
     : m_state(new (std::nothrow) CZeMuxerState) {
   if (!m_state) return;
   try {
     std::string bytes = path ? ZeUtf16ToPath(path) : std::string();
     CZeLogSourceScope source(path ? bytes.c_str() : nullptr);
-    m_state->construct(path, context, tuning, tags, copies);
+    m_state->construct(path, context, tuning, tags, copies, subtitleHeader ? subtitleHeader : "");
   } catch (const std::bad_alloc&) {
     // Whatever was set up stays held and is released by the destructor.
   }

@@ -55,6 +55,7 @@ bool CZeMuxerState::finish() {
   if (m_muxerOK) {
     ok = flushAudio() && ok;
     ok = drainVideo() && ok;
+    ok = flushTextSubtitles() && ok;
     if (m_formatContext) {
       AVFormatContext* context = m_formatContext.get();
       int result = av_write_trailer(context);

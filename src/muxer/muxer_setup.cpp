@@ -87,8 +87,9 @@ const AVStream* CZeMuxerState::avStream(ZeMuxStreamKind kind) const {
 
 void CZeMuxerState::construct(const ZeWChar* path, CZeMuxerContext* context,
                               const ZeEncoderTuning& tuning, const ZeOutputTags& tags,
-                              const ZeStreamCopies& copies) {
+                              const ZeStreamCopies& copies, const std::string& subtitleHeader) {
   m_videoTuning = tuning;
+  m_subtitleHeader = subtitleHeader;
   std::string bytes = ZeUtf16ToPath(path);
   if (!context || !ZePathFitsSystem(bytes)) {
     LogMessage(ZE_LOG_ERROR, "Error out file name or Muxer Context.");
@@ -251,7 +252,9 @@ bool CZeMuxerState::openStreamCodec(ZeMuxStreamSetup& setup) {
       LogMessage(ZE_LOG_ERROR, "Failed to find encoder: %d", setup.legacyCodecId);
       return false;
     }
-    bool usable = setup.kind != ZE_MUX_STREAM_AUDIO || prepareAudioEncoder(setup, codec);
+    bool usable = setup.kind == ZE_MUX_STREAM_AUDIO ? prepareAudioEncoder(setup, codec)
+                  : setup.kind == ZE_MUX_STREAM_SUBTITLE ? setTextSubtitleHeader(encoder)
+                                                         : true;
     AVDictionary* options = setup.options.release();
     if (usable && m_muxerImp) m_muxerImp->prepareEncoder(encoder, &options);
     int result = usable ? avcodec_open2(encoder, codec, &options) : -1;

@@ -18,6 +18,7 @@
 #include "muxer/muxer_imp.h"
 #include "muxer/mux_stream.h"
 #include "muxer/subtitle_copy.h"
+#include "muxer/text_subtitle_events.h"
 #include "muxer/video_encode_frame.h"
 
 class CZeMuxerContext;
@@ -48,8 +49,11 @@ public:
   CZeMuxerState& operator=(const CZeMuxerState&) = delete;
 
   // The constructor's steps (muxer_setup.cpp).
+  // subtitleHeader: the ASS styles header text subtitle encoders start
+  // from; empty for the default style.
   void construct(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
-                 const ZeOutputTags& tags, const ZeStreamCopies& copies);
+                 const ZeOutputTags& tags, const ZeStreamCopies& copies,
+                 const std::string& subtitleHeader);
   bool isOK() const { return m_muxerOK; }
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
@@ -110,6 +114,14 @@ private:
   void keepTimelineContinuous(int64_t frameTime);
   int64_t audioBytesPerSecond() const;
 
+  // Text subtitles (muxer_text_subtitle.cpp).
+  bool isTextSubtitleStream() const;
+  bool setTextSubtitleHeader(AVCodecContext* encoder);
+  int writeTextSubtitle(const AVSubtitle& record);
+  bool writeTextGroup(const ZeTextEventGroup& group);
+  bool flushTextSubtitles();
+  void warnTextOnce(const char* message);
+
   // Finishing (muxer_finish.cpp).
   bool flushAudio();
   bool drainVideo();
@@ -151,6 +163,13 @@ private:
   ZeAvBufferPtr m_subpOutBuffer;
   CZeSubtitleEncodeCopy m_subtitleCopy;
   ZePacketPtr m_subpPacket;
+  std::string m_subtitleHeader;
+  // MP4 text samples that start together wait here to become one.
+  ZeTextEventGroup m_pendingText;
+  ZeTextEventGroup m_readText;
+  int64_t m_lastTextStart = INT64_MIN;
+  std::vector<uint8_t> m_textOutBuffer;
+  bool m_textWarned = false;
 
   CZeCriticalSection m_writeLock;
 };

@@ -1,4 +1,5 @@
-// writeSubpFrame: bitmap subtitles to the DVD, DVB and XSUB encoders.
+// writeSubpFrame: bitmap subtitles to the DVD, DVB and XSUB encoders (text
+// goes its own way, muxer_text_subtitle.cpp).
 #include "muxer/muxer_state.h"
 
 
@@ -21,6 +22,7 @@ int CZeMuxerState::writeSubtitle(AVSubtitle* record) {
   ZeMuxStream* stream = m_setups[ZE_MUX_STREAM_SUBTITLE].stream;
   if (!stream || !m_muxerOK || m_finished || !record) return 0;
   AVCodecContext* encoder = stream->encoder.get();
+  if (ZeIsTextSubtitleEncoder(encoder->codec_id)) return writeTextSubtitle(*record);
   // DVB subtitles stay on screen until the next page: a second, empty page
   // at the display end takes them off.
   const bool clearPage = encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;

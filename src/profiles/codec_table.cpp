@@ -88,6 +88,9 @@ const ZeCodecFacts kCodecs[] = {
     {ZE_CODEC_DVDSUB, u"dvdsub", 0, 0x17000},
     {ZE_CODEC_DVBSUB, u"dvbsub", 0, 0x17001},
     {ZE_CODEC_XSUB, u"xsub", 0, 0x17003},
+    {ZE_CODEC_ASS, u"ass", 0, 0x17004},
+    {ZE_CODEC_SUBRIP, u"subrip", 0, 0x17008},
+    {ZE_CODEC_MOV_TEXT, u"mov_text", FourCC("tx3g"), 0x17005},
 };
 
 const ZeCodecFacts* FindCodec(ZeCodecID codec) {

@@ -83,6 +83,7 @@ TEST(LegacyIds, CodecIdentifiersPairByName) {
       {0x15002, "aac"},    {0x15003, "ac3"},   {0x15004, "dts"},  {0x15012, "alac"},
       {0x17000, "dvd_subtitle"}, {0x17002, "text"}, {0x17003, "xsub"},
       {1000, "hevc"},      {1001, "vp9"},      {1002, "av1"},     {0x15100, "opus"},
+      {0x17004, "ass"},    {0x17005, "mov_text"},
   };
   for (const Case& c : cases) {
     AVCodecID id = ZeToAVCodecID(c.legacy);
@@ -95,6 +96,9 @@ TEST(LegacyIds, CodecIdentifiersPairByName) {
   EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_VVC), 0);
   // Current FFmpeg reads plain text tracks as SubRip: both are plain text here.
   EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_SUBRIP), 0x17002);
+  // SubRip has an identifier of its own for its encoder; SSA is ASS's.
+  EXPECT_EQ(ZeToAVCodecID(0x17008), AV_CODEC_ID_SUBRIP);
+  EXPECT_EQ(ZeFromAVCodecID(AV_CODEC_ID_SSA), 0x17004);
   EXPECT_TRUE(ZeIsPlainTextCodec(AV_CODEC_ID_SUBRIP));
   EXPECT_TRUE(ZeIsPlainTextCodec(AV_CODEC_ID_TEXT));
   EXPECT_FALSE(ZeIsPlainTextCodec(AV_CODEC_ID_ASS));

@@ -363,6 +363,10 @@ TEST(EncodeContext, NamesTagsAndEncoderIdentifiers) {
       {ZE_CODEC_OPUS, "opus", 0x4F707573u, 0x15100},
       {ZeCodecID(42), "None", 0, 0},
       {ZeCodecID(4118), "None", 0, 0},
+      {ZE_CODEC_ASS, "ass", 0, 0x17004},
+      {ZE_CODEC_SUBRIP, "subrip", 0, 0x17008},
+      {ZE_CODEC_MOV_TEXT, "mov_text", 0x74783367u, 0x17005},
+      {ZeCodecID(8198), "None", 0, 0},
   };
   for (const Case& c : cases) {
     CZeEncodecContext context(c.codec, nullptr);

@@ -50,6 +50,12 @@ public:
   // The same, with the kinds copies names written as they come.
   CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
            const ZeOutputTags& tags, const ZeStreamCopies& copies);
+  // The same, with the ASS styles header (UTF-8 "[Script Info]" and
+  // "[V4+ Styles]") the events of a text subtitle stream refer to: an ASS
+  // track keeps it as its codec private data, SubRip and mov_text take their
+  // default style from it. Null or empty: a plain default style. Copied.
+  CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
+           const ZeOutputTags& tags, const ZeStreamCopies& copies, const char* subtitleHeader);
   // Finishes the file when finishMuxer() was not called, then releases
   // everything. Must not run while a write call is in progress.
   ~CZeMuxer() override;
@@ -69,10 +75,18 @@ public:
   // frame. Always returns 0; failures are logged. The frame stays the
   // caller's.
   int writeAudioFrame(CZeAudioFrame* frame);
-  // Encodes one bitmap subtitle (DVD, DVB, XSUB streams). Returns 1 when
+  // Encodes one subtitle. Bitmap streams (DVD, DVB, XSUB): returns 1 when
   // every packet was written, 0 without a subtitle stream, on a muxer that
-  // is not OK, or on failure (logged). The frame's record gets display
-  // start 0 and its end reduced by the former start.
+  // is not OK, or on failure (logged); the frame's record gets display
+  // start 0 and its end reduced by the former start. Text streams (ASS,
+  // SubRip, mov_text) take the record's ASS events (GetAssText) from its
+  // display start to its display end; frames must come in start order: an
+  // earlier one, or one the encoder refuses (a line too long for MP4), is
+  // skipped with one warning for the stream. MP4 text tracks show one
+  // sample at a time: events that start together become one sample, which
+  // is written once a later one comes or the muxer finishes. Returns 1 when
+  // taken or skipped, 0 without a subtitle stream, on a muxer that is not
+  // OK, or when a write fails; the record is left as it is.
   int writeSubpFrame(CZeSubtitleFrame* frame);
   // Writes one packet of a copied kind (0 video, 1 audio) as it is, its
   // times moved back by shift (100 ns, on the packet's own clock: the

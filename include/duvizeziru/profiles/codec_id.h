@@ -80,6 +80,13 @@ ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_DVDSUB = 8192,
   ZE_CODEC_DVBSUB = 8193,
   ZE_CODEC_XSUB = 8194,
+  // Text subtitle tracks. Their encoders take ASS events; the styles header
+  // the events refer to is given to the muxer (CZeMuxer's constructor):
+  // ASS keeps it as the track's codec private data, SubRip and mov_text
+  // take their default style from it.
+  ZE_CODEC_ASS = 8195,
+  ZE_CODEC_SUBRIP = 8196,
+  ZE_CODEC_MOV_TEXT = 8197,
 };
 
 // First identifiers of the audio and subtitle ranges.

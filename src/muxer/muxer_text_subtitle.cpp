@@ -1,0 +1,84 @@
+// Text subtitle streams: ASS events into the ASS, SubRip and mov_text
+// encoders, one packet per event (per group of events starting together in
+// MP4), timed from the event's display start for its display length.
+#include <string.h>
+
+#include "muxer/muxer_state.h"
+#include "subtitles/subtitle_styles.h"
+
+bool CZeMuxerState::isTextSubtitleStream() const {
+  const AVCodecContext* subtitle = encoder(ZE_MUX_STREAM_SUBTITLE);
+  return subtitle && ZeIsTextSubtitleEncoder(subtitle->codec_id);
+}
+
+// The encoders read the styles at opening: the ASS one stores them as the
+// track's private data, the others take their default style from them.
+bool CZeMuxerState::setTextSubtitleHeader(AVCodecContext* encoder) {
+  if (!ZeIsTextSubtitleEncoder(encoder->codec_id)) return true;
+  const std::string& header = m_subtitleHeader.empty() ? ZeDefaultAssHeader() : m_subtitleHeader;
+  av_freep(&encoder->subtitle_header);
+  encoder->subtitle_header = static_cast<uint8_t*>(av_malloc(header.size() + 1));
+  if (!encoder->subtitle_header) return false;
+  memcpy(encoder->subtitle_header, header.c_str(), header.size() + 1);
+  encoder->subtitle_header_size = static_cast<int>(header.size());
+  return true;
+}
+
+void CZeMuxerState::warnTextOnce(const char* message) {
+  if (m_textWarned) return;
+  m_textWarned = true;
+  LogMessage(ZE_LOG_WARNING, "%s", message);
+}
+
+int CZeMuxerState::writeTextSubtitle(const AVSubtitle& record) {
+  if (!ZeReadTextEvents(record, m_readText)) return 1;
+  if (m_readText.start < m_lastTextStart) {
+    warnTextOnce("Subtitle events out of time order were left out.");
+    return 1;
+  }
+  m_lastTextStart = m_readText.start;
+  const bool oneSampleAtATime = encoder(ZE_MUX_STREAM_SUBTITLE)->codec_id == AV_CODEC_ID_MOV_TEXT;
+  if (!oneSampleAtATime) return writeTextGroup(m_readText) ? 1 : 0;
+  if (!m_pendingText.empty() && m_pendingText.start == m_readText.start) {
+    // Each event on a line of its own, as a renderer would stack them.
+    m_pendingText.events.back() += "\\N";
+    for (std::string& event : m_readText.events) m_pendingText.events.push_back(std::move(event));
+    m_pendingText.end = std::max(m_pendingText.end, m_readText.end);
+    return 1;
+  }
+  bool written = flushTextSubtitles();
+  std::swap(m_pendingText, m_readText);
+  return written ? 1 : 0;
+}
+
+bool CZeMuxerState::flushTextSubtitles() {
+  if (m_pendingText.empty()) return true;
+  bool written = writeTextGroup(m_pendingText);
+  m_pendingText.events.clear();
+  return written;
+}
+
+bool CZeMuxerState::writeTextGroup(const ZeTextEventGroup& group) {
+  ZeMuxStream* stream = m_setups[ZE_MUX_STREAM_SUBTITLE].stream;
+  int size = ZeEncodeTextEvents(stream->encoder.get(), group, m_textOutBuffer);
+  if (size <= 0) {
+    warnTextOnce("Subtitle events the encoder cannot take (too long for the track) were left out.");
+    return true;
+  }
+  AVPacket* packet = m_subpPacket.get();
+  av_packet_unref(packet);
+  packet->data = m_textOutBuffer.data();
+  packet->size = size;
+  packet->stream_index = stream->index;
+  packet->pts = av_rescale_q(group.start, AV_TIME_BASE_Q, stream->timeBase);
+  packet->dts = packet->pts;
+  packet->duration = std::max<int64_t>(1, av_rescale_q(group.end - group.start, AV_TIME_BASE_Q,
+                                                       stream->timeBase));
+  int result = writeStreamPacket(*stream, packet);
+  av_packet_unref(packet);
+  if (result != 0) {
+    LogMessage(ZE_LOG_ERROR, "Failed to write subp frame.");
+    return false;
+  }
+  return true;
+}
