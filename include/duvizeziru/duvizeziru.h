@@ -50,6 +50,7 @@
 #include <duvizeziru/input/disc_titles.h>
 #include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/decoder/stream_details.h>
+#include <duvizeziru/decoder/subtitle_content.h>
 #include <duvizeziru/api/decoder_api.h>
 #include <duvizeziru/api/availability.h>
 #include <duvizeziru/catalogue/catalogue.h>

@@ -40,6 +40,8 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.audioStream = streamChoice(o.audioStream);
   s.subtitleStream = streamChoice(o.subtitleStream);
   s.burnSubtitles = o.burnSubtitles != 0;
+  if (o.subtitles == ZE_SUBTITLES_BURN) s.subtitles = ZeSubtitleMode::Burn;
+  if (o.subtitles == ZE_SUBTITLES_NONE) s.subtitles = ZeSubtitleMode::None;
   s.deinterlace = o.deinterlace != 0;
   s.startSeconds = o.startSeconds;
   s.durationSeconds = o.durationSeconds;
@@ -74,6 +76,9 @@ int32_t report(const ZeConversionOutcome& outcome, ZeConversionResult* result) {
   ZeCopyTextOut(outcome.message, full.message, sizeof(full.message));
   ZeCopyTextOut(outcome.profileName, full.profileName, sizeof(full.profileName));
   ZeCopyTextOut(outcome.writtenPath, full.writtenPath, sizeof(full.writtenPath));
+  std::string notes;
+  for (const std::string& note : outcome.notes) notes += (notes.empty() ? "" : "\n") + note;
+  ZeCopyTextOut(notes, full.notes, sizeof(full.notes));
   uint32_t room = result->structSize;
   memcpy(result, &full, std::min<size_t>(room, sizeof(full)));
   result->structSize = room;

@@ -20,6 +20,7 @@
 #include "conversion/conversion_loop.h"
 #include "conversion/stream_copy_choice.h"
 #include "conversion/title_cut.h"
+#include "conversion/subtitle_track_choice.h"
 #include "muxer/encoder_limits.h"
 
 class CZeConversionState {
@@ -43,6 +44,10 @@ private:
     return outcome;
   }
   bool chooseStreams(CZeDecoder& decoder, std::string& error);
+  ZeSubtitleMode subtitleMode() const {
+    return settings.burnSubtitles ? ZeSubtitleMode::Burn : settings.subtitles;
+  }
+  bool subtitlesWanted() const { return subtitleMode() != ZeSubtitleMode::None; }
   bool sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profile, std::string& error);
   void report(double done, double total, int64_t pictures, bool last);
   ZeConversionOutcome settle(CZeOutputTarget& target, LoopResult result);
@@ -107,17 +112,8 @@ bool CZeConversionState::chooseStreams(CZeDecoder& d, std::string& error) {
   } else {
     ZeChooseMainAudio(d);
   }
-  long long subtitle = settings.subtitleStream;
-  bool burn = settings.burnSubtitles;
-  if (burn && subtitle == automatic) subtitle = 0;
-  if (subtitle != automatic) {
-    if (!validStream(subtitle, d.GetSubtitleStreamCount()) ||
-        !d.SetSubtitleStreamIndex(static_cast<int>(subtitle))) {
-      error = "--subtitle-stream " + std::to_string(subtitle) + ": the input has " +
-              std::to_string(d.GetSubtitleStreamCount()) + " subtitle streams";
-      return false;
-    }
-  }
+  if (subtitlesWanted())
+    return ZeChooseSubtitleStream(d, settings.subtitleStream, error);
   return true;
 }
 
@@ -248,6 +244,8 @@ ZeConversionOutcome CZeConversionState::run() {
     return failure(refused, error);
   ZeStreamCopyChoice copies;
   if (!ZeChooseStreamCopies(settings, *decoder, *chosen.profile, copies, error)) return failure(refused, error);
+  ZeSubtitlePlan subtitles = ZePlanSubtitles(*decoder, subtitleMode(), *chosen.profile);
+  if (!subtitles.note.empty()) outcome.notes.push_back(subtitles.note);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
   promisesAudio = Encodes(chosen.profile->getUsedAudioCodec());
@@ -255,7 +253,9 @@ ZeConversionOutcome CZeConversionState::run() {
   LoopOptions options;
   options.startSeconds = cut.startSeconds;
   options.durationSeconds = cut.durationSeconds;
-  options.burnSubtitles = settings.burnSubtitles;
+  options.burnSubtitles = subtitles.burn;
+  options.softSubtitles = subtitles.softCodec != ZE_CODEC_NONE;
+  options.subtitleHeader = subtitles.assHeader;
   options.deinterlace = settings.deinterlace;
   options.videoTuning = chosen.tuning;
   options.videoTuning.crf = crf;

@@ -18,6 +18,7 @@
 
 #include "conversion/output_tags.h"
 #include "conversion/stream_copy.h"
+#include "conversion/subtitle_track_writer.h"
 #include "subtitles/ass_renderer.h"
 
 namespace {
@@ -104,6 +105,7 @@ private:
   }
 
   CZeDecoder& m_decoder;
+  CZeDecoder& m_subtitles;  // where the subtitles come from
   CZeMuxer& m_muxer;
   const LoopOptions& m_options;
   std::atomic<bool>& m_stop;
@@ -155,11 +157,15 @@ private:
   CZeAssRenderer m_assRenderer;
 
   std::unique_ptr<CZeStreamCopy> m_videoCopy, m_audioCopy;
+  // A soft track, once the output's timeline is known.
+  std::unique_ptr<CZeSubtitleTrackWriter> m_softTrack;
 };
 
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
                        const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress)
-    : m_decoder(decoder), m_muxer(muxer), m_options(options), m_stop(stop), m_progress(progress) {
+    : m_decoder(decoder),
+      m_subtitles(decoder),
+      m_muxer(muxer), m_options(options), m_stop(stop), m_progress(progress) {
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
   m_videoOut = video && video->getCodecInterlID() != 0 && !options.copyVideo;
@@ -168,7 +174,7 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
   // What the output does not take is not decoded at all.
   if (!m_videoOut && !options.copyVideo) decoder.SetVideoStreamIndex(-1);
   if (!m_audioOut && !options.copyAudio) decoder.SetAudioStreamIndex(-1);
-  if (!options.burnSubtitles) decoder.SetSubtitleStreamIndex(-1);
+  if (!options.burnSubtitles && !options.softSubtitles) decoder.SetSubtitleStreamIndex(-1);
   if (options.copyVideo) m_videoCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_VIDEO));
   if (options.copyAudio) m_audioCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_AUDIO));
   m_videoIn = decoder.VideoStreamValidate() && !options.copyVideo;
@@ -277,7 +283,7 @@ bool Conversion::seekToStart(int64_t start) {
 // also ended by then is not copied at all.
 void Conversion::takeStartedSubtitles(int64_t at) {
   for (;;) {
-    if (!m_nextSubtitle) m_nextSubtitle = m_decoder.GetNextSubtitleFrame();
+    if (!m_nextSubtitle) m_nextSubtitle = m_subtitles.GetNextSubtitleFrame();
     if (!m_nextSubtitle) return;
     int64_t start = m_nextSubtitle->GetDisplayStartTime();
     if (start != ZE_NOPTS_VALUE && start > at) return;
@@ -354,6 +360,7 @@ void Conversion::processVideo(CZeVideoFrame* frame) {
   int64_t ts = frame->GetTimestamp();
   if (ts == ZE_NOPTS_VALUE) ts = m_held ? m_heldTs + m_sourceFrameDuration : m_t0;
   if (m_held) writeHeldUntil(ts);
+  if (m_softTrack) m_softTrack->writeStartedBy(ts);
   bool first = !m_held;
   if (!m_heldFrame.SharePicture(*frame)) m_heldFrame = *frame;
   frame->SignalSemaSucceed();
@@ -472,6 +479,8 @@ void Conversion::finish() {
   if (m_videoOut && m_written > 0) writeSilenceUntil(slotTime(m_written) - m_t0);
   // Sound as long as the copied pictures, also for a source without sound.
   if (m_videoCopy) writeSilenceUntil(m_videoCopy->outputEnd());
+  // The track ends with the pictures.
+  if (m_softTrack && !stopped()) m_softTrack->writeRest(slotTime(m_written));
 }
 
 // As seekToStart, with the copied kind's packets: copied video starts at
@@ -558,6 +567,8 @@ LoopResult Conversion::run() {
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
   for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
     if (copy) copy->setCut(m_t0, m_tEnd);
+  if (m_options.softSubtitles && m_videoOut)
+    m_softTrack.reset(new CZeSubtitleTrackWriter(m_subtitles, m_muxer, m_t0, m_tEnd));
   double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
   if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))
     total = m_options.durationSeconds;
@@ -646,7 +657,8 @@ LoopResult RunConversionLoop(CZeDecoder& decoder, CZeMuxerContext& profile, cons
   if (options.copyAudio) decoder.GetCodecParameters(ZE_STREAM_KIND_AUDIO, &audio);
   copies.video = options.copyVideo ? &video : nullptr;
   copies.audio = options.copyAudio ? &audio : nullptr;
-  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning, tags, copies));
+  std::unique_ptr<CZeMuxer> muxer(new CZeMuxer(path.c_str(), &profile, options.videoTuning, tags, copies,
+                                               options.subtitleHeader.c_str()));
   if (!muxer->isMuxerOK()) {
     result.error = "the output could not be opened";
     return result;

@@ -17,6 +17,8 @@ struct LoopOptions {
   double startSeconds = 0;      // cut start; 0 = from the beginning
   double durationSeconds = -1;  // cut length; < 0 = to the end
   bool burnSubtitles = false;   // needs a chosen subtitle stream
+  bool softSubtitles = false;   // written as the profile's subtitle track
+  std::string subtitleHeader;   // the styles header of a text track's events
   bool deinterlace = false;
   ZeEncoderTuning videoTuning;  // beyond what the profile stores
   // The kinds written from the source's packets instead of encoded.

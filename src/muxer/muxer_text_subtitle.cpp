@@ -11,11 +11,22 @@ bool CZeMuxerState::isTextSubtitleStream() const {
   return subtitle && ZeIsTextSubtitleEncoder(subtitle->codec_id);
 }
 
+namespace {
+
+// What the SubRip encoder needs to open, without styles: with them it would
+// write the default style's font into every line, where a SubRip track
+// keeps only its own markup.
+const std::string kUnstyledHeader = "[Script Info]\nScriptType: v4.00+\n";
+
+}  // namespace
+
 // The encoders read the styles at opening: the ASS one stores them as the
-// track's private data, the others take their default style from them.
+// track's private data, mov_text takes its default style from them.
 bool CZeMuxerState::setTextSubtitleHeader(AVCodecContext* encoder) {
   if (!ZeIsTextSubtitleEncoder(encoder->codec_id)) return true;
-  const std::string& header = m_subtitleHeader.empty() ? ZeDefaultAssHeader() : m_subtitleHeader;
+  const std::string& header = encoder->codec_id == AV_CODEC_ID_SUBRIP ? kUnstyledHeader
+                              : m_subtitleHeader.empty()              ? ZeDefaultAssHeader()
+                                                                      : m_subtitleHeader;
   av_freep(&encoder->subtitle_header);
   encoder->subtitle_header = static_cast<uint8_t*>(av_malloc(header.size() + 1));
   if (!encoder->subtitle_header) return false;

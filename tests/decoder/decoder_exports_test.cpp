@@ -36,6 +36,7 @@ const std::set<std::string> kDeclaredMembers = {
     "GetAudioLength", "GetSubtitleCodecName", "GetFilePath", "GetFileName", "GetFileLength",
     "GetFileSize", "IsvalidateMediaFile", "IsDVD", "Clone", "getDecoderDescri", "GetTimeOrigin",
     "SetKeepDeepPictures",
+    "GetSubtitleContent", "GetSubtitleAssHeader",
     // frames, threads and seeking
     "getThumbnailFrame", "GetNextVideoFrame", "GetNextAudioFrame", "GetNextSubtitleFrame",
     "WaitNextVideoFrame", "WaitNextAudioFrame", "WaitNextSubtitleFrame", "IsVideoFinished",

@@ -20,7 +20,7 @@ const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", 
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
                                        "--crf", "--quality-mode", "--channels", "--sample-rate", "--title",
-                                       "--chapters", "--speed", "--bit-depth", "--copy"};
+                                       "--chapters", "--speed", "--bit-depth", "--copy", "--subtitles"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite", "--copy-video", "--copy-audio"};
 
@@ -164,6 +164,27 @@ bool readTitle(CliOptions& o, ZeTitleChoice& choice, std::string& error) {
   return true;
 }
 
+// --subtitles soft|burn|none, with --burn-subtitles as the short form of
+// burn.
+bool readSubtitles(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
+  std::string mode = o.get("--subtitles", o.has("--burn-subtitles") ? "burn" : "soft");
+  if (mode == "soft") {
+    settings.subtitles = ZeSubtitleMode::Soft;
+  } else if (mode == "burn") {
+    settings.subtitles = ZeSubtitleMode::Burn;
+  } else if (mode == "none") {
+    settings.subtitles = ZeSubtitleMode::None;
+  } else {
+    error = "--subtitles is one of soft, burn, none, not '" + mode + "'";
+    return false;
+  }
+  if (o.has("--burn-subtitles") && mode != "burn") {
+    error = "--burn-subtitles does not go with --subtitles " + mode;
+    return false;
+  }
+  return true;
+}
+
 // How a conversion ended: its exit status, the sentence for the user on
 // failure, and the figures of the done event.
 struct Outcome {
@@ -192,13 +213,13 @@ bool readOptions(CliOptions& o, ZeConversionSettings& settings, Outcome& refused
   } else if (o.has("--duration") && settings.durationSeconds <= 0) {
     refused = failure(kExitUsage, "--duration must be above 0");
   } else if (!readStreams(o, settings, error) || !readConstantQuality(o, settings, error) ||
-             !readTitle(o, settings.title, error) || !readEncoderChoices(o, settings, error)) {
+             !readTitle(o, settings.title, error) || !readEncoderChoices(o, settings, error) ||
+             !readSubtitles(o, settings, error)) {
     refused = failure(kExitUsage, error);
   } else if (o.has("--copy") && o.get("--copy") != "auto") {
     refused = failure(kExitUsage, "--copy takes auto (or give --copy-video, --copy-audio), not '" +
                                       o.get("--copy") + "'");
   } else {
-    settings.burnSubtitles = o.has("--burn-subtitles");
     settings.deinterlace = o.has("--deinterlace");
     settings.copyVideo = o.has("--copy-video");
     settings.copyAudio = o.has("--copy-audio");
@@ -267,6 +288,7 @@ Outcome runJob(const std::string& input, const std::string& output, ZeConversion
     fprintf(stderr, "duvizeziru: the copied video starts at its key frame at %.3f s, before --start %.3f s\n",
             result.startSeconds, settings.startSeconds);
   view.finish(result.status == ZeConversionStatus::Ok);
+  for (const std::string& note : result.notes) fprintf(stderr, "duvizeziru: note: %s\n", note.c_str());
 
   Outcome outcome;
   outcome.status = exitStatusOf(result.status);

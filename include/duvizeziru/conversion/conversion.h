@@ -27,6 +27,13 @@ enum class ZeConversionStatus {
   Refused = 3,    // the request itself cannot be met (unknown profile, a choice it does not offer)
 };
 
+// What a conversion does with the subtitle track it takes.
+enum class ZeSubtitleMode {
+  Soft = 0,  // kept as a track where the output's container can carry it, else left out with a note
+  Burn = 1,  // drawn into the pictures
+  None = 2,  // left out
+};
+
 // The converter's options. Errors name them as the converter spells them.
 struct ZeConversionSettings {
   // The stream choice left to the job (the main audio stream; no subtitles).
@@ -43,8 +50,10 @@ struct ZeConversionSettings {
   ZeEncoderSpeed speed = ZE_SPEED_PROFILE;  // --speed: the video encoder's speed; default the profile's
   int bitDepth = 0;  // --bit-depth 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8
   long long audioStream = kAutomaticStream;     // among the input's audio streams
-  long long subtitleStream = kAutomaticStream;  // among its subtitle streams (the first when burning)
-  bool burnSubtitles = false;
+  // Among its subtitle streams; automatic: the one marked default, else the first.
+  long long subtitleStream = kAutomaticStream;
+  ZeSubtitleMode subtitles = ZeSubtitleMode::Soft;
+  bool burnSubtitles = false;   // the short form of subtitles = Burn
   bool deinterlace = false;
   double startSeconds = 0;      // cut start
   double durationSeconds = -1;  // cut length; < 0 = to the end
@@ -83,6 +92,9 @@ struct ZeConversionOutcome {
   // copied video starts at the key frame before it.
   double startSeconds = 0;
   bool copiedVideo = false, copiedAudio = false;  // written from the source's packets
+  // What the user should know of a job that did not fail for it (a subtitle
+  // track the container cannot carry), one sentence each.
+  std::vector<std::string> notes;
 };
 
 // One conversion. Set it up, then run() it on any thread; requestStop() may

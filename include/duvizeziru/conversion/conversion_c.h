@@ -30,7 +30,7 @@ enum {
 };
 
 /* audioStream / subtitleStream: the job's own choice (the main audio
- * stream; no subtitles, or the first when burning them). */
+ * stream; the subtitle stream marked default, else the first). */
 #define ZE_STREAM_AUTOMATIC (-1)
 
 /* ZeConversionOptions.qualityMode: what the quality level chooses. */
@@ -46,6 +46,17 @@ enum {
   ZE_COPY_VIDEO = 1,
   ZE_COPY_AUDIO = 2,
   ZE_COPY_AUTO = 4
+};
+
+/* ZeConversionOptions.subtitles: what happens to the chosen subtitle stream
+ * (or the subtitle file). */
+enum {
+  ZE_SUBTITLES_SOFT = 0, /* the default: kept as a track where the container can carry it: Matroska
+                          * keeps ASS/SSA (with its styles) and SubRip, other text as SubRip and
+                          * bitmaps as DVD subtitles; MP4/MOV get mov_text from any text; DVD/VOB/MPG
+                          * DVD subtitles from bitmaps. Elsewhere it is left out, with a note. */
+  ZE_SUBTITLES_BURN = 1, /* drawn into the pictures (as burnSubtitles non-zero) */
+  ZE_SUBTITLES_NONE = 2  /* left out */
 };
 
 /* Every field's "not chosen" value is what ZeInitConversionOptions sets. */
@@ -77,6 +88,7 @@ typedef struct ZeConversionOptions {
   int32_t speed;             /* the video encoder's speed, 0 fastest .. 4 slowest (as --speed); -1 = the profile's */
   int32_t bitDepth;          /* video samples, 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8 */
   int32_t copyStreams;       /* ZE_COPY_* flags; 0 = encode every stream */
+  int32_t subtitles;         /* ZE_SUBTITLES_*; burnSubtitles non-zero burns whatever this says */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024
@@ -95,6 +107,9 @@ typedef struct ZeConversionResult {
   char message[ZE_CONVERSION_MESSAGE_SIZE];   /* one sentence for the user; "" when ok */
   char profileName[ZE_CONVERSION_NAME_SIZE];  /* the catalogue profile used; "" for a given one */
   char writtenPath[ZE_CONVERSION_PATH_SIZE];  /* the output kept ("" when none); with RENAME, the name chosen */
+  char notes[ZE_CONVERSION_MESSAGE_SIZE];     /* what the user should know of a job that did not fail for
+                                               * it (a subtitle track the container cannot carry), one
+                                               * sentence a line; "" when none */
 } ZeConversionResult;
 
 /* Called on the thread running the job as pictures and sound are written,

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <duvizeziru/core/thread.h>
 #include <duvizeziru/decoder/decoder_interface.h>
 #include <duvizeziru/decoder/file_tags.h>
 #include <duvizeziru/decoder/packet_queue.h>
 #include <duvizeziru/decoder/stream_details.h>
+#include <duvizeziru/decoder/subtitle_content.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame.h>
@@ -174,6 +176,13 @@ public:
   // layout instead of being brought to 8 bits. Set before StartDecoder;
   // any thread.
   void SetKeepDeepPictures(bool keep);
+  // What the chosen subtitle stream holds, and the ASS styles header its
+  // events refer to (the stream's own for ASS/SSA, the default style for the
+  // other text formats), as the frames will carry them: false, header left
+  // alone, for bitmaps or no stream. For hosts that keep the stream as a
+  // track; any thread before StartDecoder.
+  ZeSubtitleContent GetSubtitleContent();
+  bool GetSubtitleAssHeader(std::string& header);
 
   // --- passing a kind's packets through, undecoded ---
   // Before StartDecoder: the kind's chosen stream is not decoded (no thread

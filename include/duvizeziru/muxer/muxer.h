@@ -52,8 +52,9 @@ public:
            const ZeOutputTags& tags, const ZeStreamCopies& copies);
   // The same, with the ASS styles header (UTF-8 "[Script Info]" and
   // "[V4+ Styles]") the events of a text subtitle stream refer to: an ASS
-  // track keeps it as its codec private data, SubRip and mov_text take their
-  // default style from it. Null or empty: a plain default style. Copied.
+  // track keeps it as its codec private data, mov_text takes its default
+  // style from it (SubRip keeps only the events' own markup). Null or
+  // empty: a plain default style. Copied.
   CZeMuxer(const ZeWChar* path, CZeMuxerContext* context, const ZeEncoderTuning& tuning,
            const ZeOutputTags& tags, const ZeStreamCopies& copies, const char* subtitleHeader);
   // Finishes the file when finishMuxer() was not called, then releases

@@ -82,8 +82,8 @@ ZE_FIXED_ENUM(ZeCodecID) {
   ZE_CODEC_XSUB = 8194,
   // Text subtitle tracks. Their encoders take ASS events; the styles header
   // the events refer to is given to the muxer (CZeMuxer's constructor):
-  // ASS keeps it as the track's codec private data, SubRip and mov_text
-  // take their default style from it.
+  // ASS keeps it as the track's codec private data, mov_text takes its
+  // default style from it, SubRip keeps only the events' own markup.
   ZE_CODEC_ASS = 8195,
   ZE_CODEC_SUBRIP = 8196,
   ZE_CODEC_MOV_TEXT = 8197,
