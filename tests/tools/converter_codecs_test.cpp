@@ -23,6 +23,13 @@ const char kFlatTenBitClip[] =
     "-f lavfi -i color=c=gray:size=160x120:rate=25:duration=1,format=yuv420p10le,"
     "geq=lum=514:cb=512:cr=512 -c:v ffv1";
 
+// The test's own copy of the tiny clip: tests run at once, and two of them
+// writing one fixture would read each other's half-written file.
+std::string tinyClip() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return ZeMakeFixture(std::string("codecs_clip_") + test->name() + ".mkv", kClip);
+}
+
 std::string convert(const std::string& source, const std::string& name, const std::string& options) {
   std::string out = ZeTestOutputPath(name);
   ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " " + options +
@@ -54,7 +61,7 @@ std::string lumaRanges(const std::string& path) {
 
 // Each profile writes its codecs, by name and from a blob saved of it.
 TEST(ConverterCodecs, ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs) {
-  std::string source = ZeMakeFixture("codecs_clip.mkv", kClip);
+  std::string source = tinyClip();
   struct Case { const char* profile; const char* extension; const char* video; const char* audio; };
   const Case cases[] = {{"mp4-hevc-aac", ".mp4", "hevc", "aac"},
                         {"mkv-hevc-aac", ".mkv", "hevc", "aac"},
@@ -102,7 +109,7 @@ TEST(ConverterCodecs, ConstantQualitySizeFollowsTheCrf) {
 
 // The scales' ends are named when a value lies outside them.
 TEST(ConverterCodecs, CrfOutsideTheCodecsScaleIsRefused) {
-  std::string source = ZeMakeFixture("codecs_clip.mkv", kClip);
+  std::string source = tinyClip();
   struct Case { const char* profile; const char* extension; const char* crf; const char* says; };
   const Case cases[] = {{"mkv-hevc-aac", ".mkv", "52", "--crf for HEVC is 0 (best) to 51 (smallest), not 52"},
                         {"webm-vp9-opus", ".webm", "64", "--crf for VP9 is 0 (best) to 63 (smallest), not 64"},
@@ -144,7 +151,7 @@ TEST(ConverterCodecs, TenBitSourceKeepsItsDepthWhereTheCodecHasIt) {
 
 // 10 bits for a codec without them is refused before anything is written.
 TEST(ConverterCodecs, TenBitsForAnEightBitCodecIsRefused) {
-  std::string source = ZeMakeFixture("codecs_clip.mkv", kClip);
+  std::string source = tinyClip();
   struct Case { const char* output; const char* options; const char* says; };
   const Case cases[] = {
       {"codecs_refused.avi", "--bit-depth 10", "the xvid encoder writes 8 bits only"},
@@ -164,7 +171,7 @@ TEST(ConverterCodecs, TenBitsForAnEightBitCodecIsRefused) {
 // --speed picks the encoder's preset (x264 and x265 record the settings it
 // makes: fewer reference pictures when faster); without it, the profile's.
 TEST(ConverterCodecs, SpeedChoosesTheEncodersPreset) {
-  std::string source = ZeMakeFixture("codecs_clip.mkv", kClip);
+  std::string source = tinyClip();
   struct Case { const char* profile; const char* speed; const char* references; };
   const Case cases[] = {{"mkv-h264-aac", "fastest", "1"}, {"mkv-h264-aac", "", "3"},
                         {"mkv-h264-aac", "slowest", "8"}, {"mkv-hevc-aac", "fastest", "2"},
