@@ -1,6 +1,7 @@
 // The muxer's constructor steps: container, streams, encoders, header.
 #include "muxer/muxer_state.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <new>
@@ -61,6 +62,16 @@ bool isPcm16(int legacyCodecId) { return legacyCodecId >= 0x10000 && legacyCodec
 // aspect code: the profile's pixel aspect says which shape that is.
 bool isDiscContainer(ZeMuxerID id) {
   return id == ZE_MUXER_DVD || id == ZE_MUXER_DVD_SCALE || id == ZE_MUXER_SVCD || id == ZE_MUXER_VCD;
+}
+
+// FFmpeg tags HEVC in MP4 and QuickTime files "hev1", which the players of
+// phones and Apple computers refuse; "hvc1" says the parameter sets are in
+// the sample description, where an encoder with a global header puts them.
+void tagForPlayers(const AVFormatContext* format, AVStream* stream) {
+  if (stream->codecpar->codec_id != AV_CODEC_ID_HEVC || !format || !format->oformat) return;
+  const char* name = format->oformat->name;
+  if (strcmp(name, "mp4") == 0 || strcmp(name, "mov") == 0)
+    stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
 }
 
 }  // namespace
@@ -267,6 +278,7 @@ bool CZeMuxerState::openStreamCodec(ZeMuxStreamSetup& setup) {
   setup.opened = true;
   if (setup.stream->stream) {
     avcodec_parameters_from_context(setup.stream->stream->codecpar, encoder);
+    tagForPlayers(m_formatContext.get(), setup.stream->stream);
     setup.stream->stream->time_base = encoder->time_base;
   }
   switch (setup.kind) {

@@ -62,11 +62,13 @@ std::string lumaRanges(const std::string& path) {
 // Each profile writes its codecs, by name and from a blob saved of it.
 TEST(ConverterCodecs, ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs) {
   std::string source = tinyClip();
-  struct Case { const char* profile; const char* extension; const char* video; const char* audio; };
-  const Case cases[] = {{"mp4-hevc-aac", ".mp4", "hevc", "aac"},
-                        {"mkv-hevc-aac", ".mkv", "hevc", "aac"},
-                        {"webm-vp9-opus", ".webm", "vp9", "opus"},
-                        {"mkv-av1-opus", ".mkv", "av1", "opus"}};
+  // HEVC in MP4 is tagged as the players of phones and Apple computers
+  // need: parameter sets in the sample description.
+  struct Case { const char* profile; const char* extension; const char* video; const char* audio; const char* tag; };
+  const Case cases[] = {{"mp4-hevc-aac", ".mp4", "hevc", "aac", "hvc1"},
+                        {"mkv-hevc-aac", ".mkv", "hevc", "aac", nullptr},
+                        {"webm-vp9-opus", ".webm", "vp9", "opus", nullptr},
+                        {"mkv-av1-opus", ".mkv", "av1", "opus", nullptr}};
   for (const Case& c : cases) {
     std::string blob = ZeTestOutputPath(std::string("codecs_") + c.profile + ".profile");
     ZeCliRun save = ZeRunConverter(std::string("profile save ") + c.profile + " " + ZeQuote(blob));
@@ -79,6 +81,7 @@ TEST(ConverterCodecs, ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs) {
       nlohmann::json probed = ZeProbe(out);
       EXPECT_EQ(streamValue(probed, "video", "codec_name"), c.video) << c.profile << " " << out;
       EXPECT_EQ(streamValue(probed, "audio", "codec_name"), c.audio) << c.profile << " " << out;
+      if (c.tag) EXPECT_EQ(streamValue(probed, "video", "codec_tag_string"), c.tag) << c.profile;
       const nlohmann::json* video = ZeStreamOf(probed, "video");
       ASSERT_NE(video, nullptr) << c.profile;
       EXPECT_EQ(ZeProbeNumber(*video, "nb_read_frames"), 25) << c.profile << " " << out;
