@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
 #include <memory>
@@ -71,6 +72,7 @@ private Q_SLOTS:
   void burntSubtitlesAreDrawnOnlyWhenChosen();
   void presetKeepsTheProfileAndItsChoices();
   void settingsAreRememberedBetweenRuns();
+  void atOnceBoxShowsWhatTheRunnerUses();
 
 private:
   quint64 addAndRead(const QString& path) { return m_window->addAndRead({path}).front(); }
@@ -260,6 +262,20 @@ void SettingsTest::settingsAreRememberedBetweenRuns() {
   win()->settingsPanel()->setSettings(chosen);
   m_window->reopen();
   QCOMPARE(win()->settingsPanel()->settings(), chosen);
+}
+
+// --jobs sets the runner after the window is built: the toolbar's box
+// must show that number, not the one it started with.
+void SettingsTest::atOnceBoxShowsWhatTheRunnerUses() {
+  QSpinBox* box = nullptr;
+  for (QSpinBox* b : win()->findChildren<QSpinBox*>())
+    if (b->accessibleName() == "Conversions at once") box = b;
+  QVERIFY(box);
+  int other = box->value() == 1 ? 2 : 1;
+  win()->runner()->setParallel(other);
+  QCOMPARE(box->value(), other);
+  box->setValue(box->maximum());
+  QCOMPARE(win()->runner()->parallel(), box->maximum());
 }
 
 QTEST_MAIN(SettingsTest)

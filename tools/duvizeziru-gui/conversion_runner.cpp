@@ -69,7 +69,10 @@ ConversionRunner::~ConversionRunner() {
 int ConversionRunner::defaultParallel() { return std::max(1, QThread::idealThreadCount() / 2); }
 
 void ConversionRunner::setParallel(int count) {
-  m_parallel = std::max(1, count);
+  count = std::max(1, count);
+  if (count == m_parallel) return;
+  m_parallel = count;
+  Q_EMIT parallelChanged(count);
   if (isRunning()) fill();
 }
 

@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
   // Started, paused, a file began or ended.
   void stateChanged();
+  // How many conversions run at once changed (by a setting or the command line).
+  void parallelChanged(int count);
   // Nothing is left to convert; the counts of the run.
   void queueFinished(int done, int failed, int cancelled);
 

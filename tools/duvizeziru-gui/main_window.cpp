@@ -217,6 +217,7 @@ void MainWindow::buildActions() {
   bar->addWidget(label);
   bar->addWidget(parallel);
   connect(parallel, &QSpinBox::valueChanged, m_runner, &ConversionRunner::setParallel);
+  connect(m_runner, &ConversionRunner::parallelChanged, parallel, &QSpinBox::setValue);
 }
 
 QAction* MainWindow::action(const QString& name) const { return m_actions.value(name); }
