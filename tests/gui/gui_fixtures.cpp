@@ -61,6 +61,8 @@ ProbedFile ProbeWithFfprobe(const QString& path) {
     } else if (s["codec_type"].toString() == "audio") {
       ++probed.audioStreams;
       probed.channels = s["channels"].toInt();
+    } else if (s["codec_type"].toString() == "subtitle") {
+      ++probed.subtitleStreams;
     }
   }
   return probed;

@@ -34,7 +34,7 @@ QStringList TestClipArguments(double seconds, const QString& size = "160x120", i
 // What ffprobe reads of a file; duration < 0 when it cannot read it.
 struct ProbedFile {
   double duration = -1;
-  int videoStreams = 0, audioStreams = 0;
+  int videoStreams = 0, audioStreams = 0, subtitleStreams = 0;
   int width = 0, height = 0, channels = 0;
 };
 ProbedFile ProbeWithFfprobe(const QString& path);

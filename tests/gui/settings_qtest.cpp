@@ -69,7 +69,7 @@ private Q_SLOTS:
   void cutSliderShowsThePictureAtItsTime_data();
   void cutSliderShowsThePictureAtItsTime();
   void listChoicesReachTheOutput();
-  void burntSubtitlesAreDrawnOnlyWhenChosen();
+  void subtitlesAreBurntKeptOrLeftOutAsChosen();
   void presetKeepsTheProfileAndItsChoices();
   void settingsAreRememberedBetweenRuns();
   void atOnceBoxShowsWhatTheRunnerUses();
@@ -183,7 +183,7 @@ void SettingsTest::listChoicesReachTheOutput() {
   QVERIFY2(qAbs(out.duration - 2.0) < 0.2, qPrintable(QString::number(out.duration)));
 }
 
-void SettingsTest::burntSubtitlesAreDrawnOnlyWhenChosen() {
+void SettingsTest::subtitlesAreBurntKeptOrLeftOutAsChosen() {
   QFile subtitles(m_folder.path("words.srt"));
   QVERIFY(subtitles.open(QIODevice::WriteOnly));
   subtitles.write("1\n00:00:00,000 --> 00:00:04,000\nWWWWWWWW WWWWWWWW\n");
@@ -199,18 +199,20 @@ void SettingsTest::burntSubtitlesAreDrawnOnlyWhenChosen() {
   settings.existing = ExistingOutput::Rename;
   QVERIFY(QDir().mkpath(settings.outputFolder));
   QStringList outputs;
-  for (SubtitleMode mode : {SubtitleMode::None, SubtitleMode::Burnt}) {
+  for (SubtitleMode mode : {SubtitleMode::None, SubtitleMode::Burnt, SubtitleMode::Soft}) {
     settings.subtitles = mode;
     win()->settingsPanel()->setSettings(settings);
     // The row lists its subtitle track only when subtitles are used.
     const QString tracks = win()->model()->index(0, QueueModel::TracksColumn).data().toString();
-    QCOMPARE(tracks.count('\n') + 1, mode == SubtitleMode::Burnt ? 3 : 2);
+    QCOMPARE(tracks.count('\n') + 1, mode == SubtitleMode::None ? 2 : 3);
     win()->runner()->retry({id});
     QSignalSpy finished(win()->runner(), &ConversionRunner::queueFinished);
     win()->action("start")->trigger();
     QVERIFY(QueueEnded(finished));
     QCOMPARE(win()->model()->itemById(id)->state, RowState::Done);
     outputs << win()->model()->itemById(id)->outputPath;
+    // Only a kept track reaches the output as a track (mov_text in MP4).
+    QCOMPARE(ProbeWithFfprobe(outputs.last()).subtitleStreams, mode == SubtitleMode::Soft ? 1 : 0);
   }
   const QSize size(320, 240);
   const double plain = meanDifference(libraryPicture(clip, 1.0, size), libraryPicture(outputs[0], 1.0, size));

@@ -35,7 +35,10 @@ ZeConversionSettings jobSettings(const QueueItem& item, const OutputSettings& ou
   const bool subtitles = output.subtitles != SubtitleMode::None && item.subtitleTrack >= 0 &&
                          item.subtitleTrack < item.subtitleTracks.size();
   if (subtitles) s.subtitleStream = item.subtitleTracks[item.subtitleTrack].kindIndex;
-  s.burnSubtitles = subtitles && output.subtitles == SubtitleMode::Burnt;
+  // The job keeps a track by default: "none" must say so.
+  s.subtitles = !subtitles                                ? ZeSubtitleMode::None
+                : output.subtitles == SubtitleMode::Burnt ? ZeSubtitleMode::Burn
+                                                          : ZeSubtitleMode::Soft;
   s.title.title = item.title;
   s.startSeconds = std::max(0.0, item.cutStart);
   if (item.cutEnd > s.startSeconds) s.durationSeconds = item.cutEnd - s.startSeconds;

@@ -49,6 +49,7 @@ SettingsPanel::SettingsPanel(const ProfileCatalogue& catalogue, QWidget* parent)
   m_subtitles = addChoice(tr("Su&btitles:"), this);
   m_subtitles->addItem(tr("None"), static_cast<int>(SubtitleMode::None));
   m_subtitles->addItem(tr("Burnt into the picture"), static_cast<int>(SubtitleMode::Burnt));
+  m_subtitles->addItem(tr("Kept as a track"), static_cast<int>(SubtitleMode::Soft));
 
   auto* folderRow = new QHBoxLayout;
   m_folder = new QLineEdit(this);
