@@ -194,7 +194,9 @@ TEST(DecodingThreaded, DeepPicturesKeptComeAs16BitYuvWithTheirLowBits) {
       ++frame;
     }
     EXPECT_EQ(frame, 5);
-    if (keep) EXPECT_GT(lowBitsSet, 0);
+    if (keep) {
+      EXPECT_GT(lowBitsSet, 0);
+    }
   }
 }
 

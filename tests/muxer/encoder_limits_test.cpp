@@ -147,7 +147,9 @@ TEST_P(ZeEncoderLimitEdges, AreAcceptedAndDecode) {
   }
   if (c.muxer == ZE_MUXER_DPG) return;  // its reader is the DPG tests' own
   EXPECT_FALSE(ZeProbe(path, c.stream, "codec_name").empty());
-  if (c.video) EXPECT_EQ(ZeCountVideoFrames(path), 10);
+  if (c.video) {
+    EXPECT_EQ(ZeCountVideoFrames(path), 10);
+  }
   else EXPECT_NEAR(ZeDecodedAudioSeconds(path), 0.4, 0.01);
 }
 

@@ -81,7 +81,9 @@ TEST(ConverterCodecs, ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs) {
       nlohmann::json probed = ZeProbe(out);
       EXPECT_EQ(streamValue(probed, "video", "codec_name"), c.video) << c.profile << " " << out;
       EXPECT_EQ(streamValue(probed, "audio", "codec_name"), c.audio) << c.profile << " " << out;
-      if (c.tag) EXPECT_EQ(streamValue(probed, "video", "codec_tag_string"), c.tag) << c.profile;
+      if (c.tag) {
+        EXPECT_EQ(streamValue(probed, "video", "codec_tag_string"), c.tag) << c.profile;
+      }
       const nlohmann::json* video = ZeStreamOf(probed, "video");
       ASSERT_NE(video, nullptr) << c.profile;
       EXPECT_EQ(ZeProbeNumber(*video, "nb_read_frames"), 25) << c.profile << " " << out;

@@ -461,7 +461,9 @@ TEST(ConverterConventions, BatchJsonReportsEachFileAndTheWhole) {
     EXPECT_EQ(kinds.back(), "done") << file;
     bool ok = file == good;
     EXPECT_EQ(done.value("ok", !ok), ok) << done.dump();
-    if (ok) EXPECT_EQ(probeCodecs(done.value("output", "")), "h264,aac");
+    if (ok) {
+      EXPECT_EQ(probeCodecs(done.value("output", "")), "h264,aac");
+    }
     else EXPECT_NE(done.value("error", "").find("damaged or not a media file"), std::string::npos) << done.dump();
   }
   EXPECT_NE(r.err.find("1 converted, 1 failed"), std::string::npos) << "the summary goes to standard error";
