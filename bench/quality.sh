@@ -29,10 +29,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target duvizeziru_cli >/dev/null
-
-ours=$PWD/build/bin/duvizeziru
+. bench/common.sh
+ze_build_converter
 work=$PWD/build/quality
 in=$work/inputs
 out=$work/outputs

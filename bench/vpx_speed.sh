@@ -25,10 +25,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target duvizeziru_cli >/dev/null
-
-ours=$PWD/build/bin/duvizeziru
+. bench/common.sh
+ze_build_converter
 work=$PWD/build/vpx_speed
 mkdir -p "$work"
 # A detailed 720p picture in motion with a tone, in near-lossless H.264
