@@ -23,8 +23,8 @@ extern "C" {
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/resample_context.h>
 
+#include "core/av_ptr.h"
 #include "frames/downmix.h"
-#include "frames/swr_holder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ extern "C" {
 #include <mpeg2dec/mpeg2.h>
 }
 
-#include "codecs/av_memory.h"
+#include "core/av_ptr.h"
 
 class CZeMpg2PictureBuffers {
 public:

@@ -6,9 +6,9 @@
 
 #include <duvizeziru/codecs/text_codec.h>
 
-#include "codecs/av_memory.h"
 #include "codecs/builtin_codec.h"
 #include "codecs/subrip_markup.h"
+#include "core/av_ptr.h"
 #include "core/legacy_ids.h"
 
 CZeTextCodec::~CZeTextCodec() = default;

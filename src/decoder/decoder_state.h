@@ -20,11 +20,8 @@
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame_queue.h>
 
-struct AVCodec;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct AVSubtitle;
+#include "core/av_ptr.h"
+
 class CZeCriticalQueue;
 class CZeMediaInput;
 class CZePacketPool;
@@ -34,11 +31,6 @@ class CZeSemaObject;
 struct ZeCodecTimeBase;
 struct ZeSubtitleStyles;
 struct ZeVideoClock;
-
-// Owner of a decoded-picture record; frees it with FFmpeg.
-struct ZeDecodedPictureDeleter {
-  void operator()(AVFrame* frame) const;
-};
 
 // What a decoder keeps for one kind of stream: the chosen stream and its
 // decoder, the packets read for it, its decoding thread and what tells that
@@ -263,9 +255,9 @@ public:
   std::atomic<CZeVideoFrame*> m_thumbnailShown{nullptr};
   CZeEvent m_thumbnailEvent;
   // The video decoder's output picture; owned, reused for every picture.
-  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedPicture;
+  ZeFramePtr m_decodedPicture;
   // The same for FFmpeg's audio decoders (audio thread only).
-  std::unique_ptr<AVFrame, ZeDecodedPictureDeleter> m_decodedAudio;
+  ZeFramePtr m_decodedAudio;
   // Brings pictures the frames cannot hold (too large, or in a format
   // without a library number) to what they can; made on first need.
   std::unique_ptr<CZePictureFitter> m_pictureFitter;

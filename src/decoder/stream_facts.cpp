@@ -8,10 +8,10 @@
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
 
+#include "core/av_ptr.h"
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 #include "decoder/stream_kind.h"
-#include "muxer/av_holders.h"
 
 namespace {
 

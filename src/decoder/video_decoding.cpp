@@ -17,8 +17,6 @@
 #include "decoder/video_clock.h"
 #include "frames/picture_rotation.h"
 
-void ZeDecodedPictureDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
-
 namespace {
 
 const ZeStreamKind kVideo = ZE_STREAM_KIND_VIDEO;

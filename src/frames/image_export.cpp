@@ -8,11 +8,7 @@
 #include <duvizeziru/core/file.h>
 #include <duvizeziru/core/lifecycle.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
+#include "core/av_ptr.h"
 
 namespace {
 
@@ -35,27 +31,6 @@ const ImageEncoder kEncoders[] = {
     {u"image/png", &kPngEncoderClsid, AV_CODEC_ID_PNG},
     {u"image/jpeg", &kJpegEncoderClsid, AV_CODEC_ID_MJPEG},
 };
-
-struct ZeFrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ZePacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ZeSwsDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-// Encoders are opened and closed under the global lock, like every codec.
-struct ZeEncoderDeleter {
-  void operator()(AVCodecContext* context) const {
-    ZeCodecLibLock lock;
-    avcodec_free_context(&context);
-  }
-};
-using ZeFramePtr = std::unique_ptr<AVFrame, ZeFrameDeleter>;
-using ZePacketPtr = std::unique_ptr<AVPacket, ZePacketDeleter>;
-using ZeSwsPtr = std::unique_ptr<SwsContext, ZeSwsDeleter>;
-using ZeEncoderPtr = std::unique_ptr<AVCodecContext, ZeEncoderDeleter>;
 
 bool sameGuid(const ZeGUID& a, const ZeGUID& b) {
   return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
@@ -87,7 +62,7 @@ ZeFramePtr convertForEncoder(const CZeBitmap& bitmap, AVPixelFormat target) {
   frame->width = bitmap.GetWidth();
   frame->height = bitmap.GetHeight();
   if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
-  ZeSwsPtr scaler(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
+  ZeSwsContextPtr scaler(sws_getContext(frame->width, frame->height, source, frame->width, frame->height,
                                  target, SWS_POINT, nullptr, nullptr, nullptr));
   if (!scaler) return nullptr;
   const uint8_t* planes[4] = {bitmap.GetScan0(), nullptr, nullptr, nullptr};
@@ -98,11 +73,11 @@ ZeFramePtr convertForEncoder(const CZeBitmap& bitmap, AVPixelFormat target) {
   return frame;
 }
 
-ZeEncoderPtr openImageEncoder(AVCodecID id, const AVFrame& frame) {
+ZeLockedCodecContextPtr openImageEncoder(AVCodecID id, const AVFrame& frame) {
   ZeCodecLibLock lock;
   const AVCodec* codec = avcodec_find_encoder(id);
   if (!codec) return nullptr;
-  ZeEncoderPtr context(avcodec_alloc_context3(codec));
+  ZeLockedCodecContextPtr context(avcodec_alloc_context3(codec));
   if (!context) return nullptr;
   context->width = frame.width;
   context->height = frame.height;
@@ -118,7 +93,7 @@ ZeEncoderPtr openImageEncoder(AVCodecID id, const AVFrame& frame) {
 }
 
 ZePacketPtr encodeImage(AVCodecID id, AVFrame& frame) {
-  ZeEncoderPtr encoder = openImageEncoder(id, frame);
+  ZeLockedCodecContextPtr encoder = openImageEncoder(id, frame);
   ZePacketPtr packet(av_packet_alloc());
   if (!encoder || !packet) return nullptr;
   if (id == AV_CODEC_ID_MJPEG) frame.quality = encoder->global_quality;

@@ -11,7 +11,7 @@
 #include <duvizeziru/core/object.h>
 #include <duvizeziru/core/sample_format.h>
 
-#include "frames/swr_holder.h"
+#include "core/av_ptr.h"
 
 class CZeResampleContext : public CZeObject {
 public:

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 
 class IZeByteSource {
 public:

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "conversion/dpg_header.h"
+#include "core/av_ptr.h"
 #include "input/file_section.h"
-#include "muxer/av_holders.h"
 
 class CZeDpgInput {
 public:

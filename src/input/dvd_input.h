@@ -8,9 +8,9 @@
 
 #include <duvizeziru/input/disc_titles.h>
 
+#include "core/av_ptr.h"
 #include "input/dvd_disc.h"
 #include "input/dvd_title_reader.h"
-#include "muxer/av_holders.h"
 
 class CZeDvdInput {
 public:

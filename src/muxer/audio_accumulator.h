@@ -7,7 +7,7 @@
 
 #include <duvizeziru/core/object.h>
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 #include "muxer/encode_adapter.h"
 
 // Encodes and writes one whole frame of frameBytes bytes.

@@ -7,7 +7,7 @@
 
 #include <duvizeziru/core/object.h>
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 
 class CZeAudioEncodeFrame : public CZeObject {
 public:

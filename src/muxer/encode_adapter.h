@@ -5,7 +5,7 @@
 
 #include <duvizeziru/core/object.h>
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 #include "muxer/mux_stream.h"
 
 // Receives the encoded packets, already stamped in the stream's time base.

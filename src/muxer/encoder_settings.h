@@ -7,7 +7,7 @@
 #include <duvizeziru/core/sample_format.h>
 #include <duvizeziru/muxer/encoder_tuning.h>
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 
 enum ZeMuxStreamKind {
   ZE_MUX_STREAM_VIDEO = 0,

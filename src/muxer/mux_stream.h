@@ -1,7 +1,7 @@
 // One output stream of a muxer: the encoder and where its packets go.
 #pragma once
 
-#include "muxer/av_holders.h"
+#include "core/av_ptr.h"
 
 // Created by whoever holds the container: the muxer for FFmpeg containers
 // (stream is then the container's AVStream, which the container owns) or an

@@ -10,13 +10,13 @@
 #include <duvizeziru/core/sample_format.h>
 #include <duvizeziru/muxer/output_tags.h>
 
+#include "core/av_ptr.h"
 #include "muxer/audio_accumulator.h"
 #include "muxer/audio_encode_frame.h"
-#include "muxer/av_holders.h"
 #include "muxer/encode_adapter.h"
 #include "muxer/encoder_settings.h"
-#include "muxer/muxer_imp.h"
 #include "muxer/mux_stream.h"
+#include "muxer/muxer_imp.h"
 #include "muxer/subtitle_copy.h"
 #include "muxer/text_subtitle_events.h"
 #include "muxer/video_encode_frame.h"

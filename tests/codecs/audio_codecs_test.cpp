@@ -52,7 +52,7 @@ public:
   // a packet; returns the results of each call.
   std::vector<int> Feed(const uint8_t* bytes, size_t size) {
     std::vector<int> results;
-    ZeTestPacket packet = ZeMakeTestPacket(bytes, size);
+    ZePacketPtr packet = ZeMakeTestPacket(bytes, size);
     uint8_t* start = packet->data;
     while (packet->size > 0) {
       int produced = kOutputCapacity;
@@ -104,7 +104,7 @@ public:
 
 private:
   const AudioCodec& m_codec;
-  ZeTestContext m_context;
+  ZeCodecContextPtr m_context;
   bool m_opened = false;
 };
 
@@ -127,7 +127,7 @@ Reference DecodeWithFFmpeg(const ZeTestStream& stream, const char* downmix) {
   Reference reference;
   std::vector<std::pair<std::string, std::string>> options = {{"drc_scale", "0"}};
   if (downmix) options.push_back({"downmix", downmix});
-  ZeTestContext context = ZeOpenFFmpegDecoder(stream, options);
+  ZeCodecContextPtr context = ZeOpenFFmpegDecoder(stream, options);
   if (!context) return reference;
   ZeRunFFmpegDecoder(context.get(), stream, [&](AVFrame* frame) {
     int channels = frame->ch_layout.nb_channels;
@@ -303,7 +303,7 @@ TEST_P(AudioFraming, FlushDropsThePartialFrame) {
 
 // Never written past the capacity the caller gives; the frame is consumed.
 TEST_P(AudioFraming, SmallBufferGetsNoSamples) {
-  ZeTestPacket packet = ZeMakeTestPacket(Frame(0));
+  ZePacketPtr packet = ZeMakeTestPacket(Frame(0));
   std::vector<short> small(100, 0x5555);
   int size = 64;
   EXPECT_EQ(GetParam()->decode(m_adapter->Context(), small.data() + 2, &size, packet.get()),
@@ -313,7 +313,7 @@ TEST_P(AudioFraming, SmallBufferGetsNoSamples) {
 }
 
 TEST_P(AudioFraming, EmptyPacketGivesNothing) {
-  ZeTestPacket empty = ZeMakeTestPacket(nullptr, 0);
+  ZePacketPtr empty = ZeMakeTestPacket(nullptr, 0);
   std::vector<short> buffer(kOutputCapacity / 2);
   int size = kOutputCapacity;
   EXPECT_EQ(GetParam()->decode(m_adapter->Context(), buffer.data(), &size, empty.get()), 0);
@@ -331,7 +331,7 @@ class AudioEntryPoints : public testing::TestWithParam<const AudioCodec*> {};
 // alone.
 TEST_P(AudioEntryPoints, OtherCodecsAreRefused) {
   const AudioCodec& codec = *GetParam();
-  ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_MP2);
+  ZeCodecContextPtr other = ZeMakeTestContext(AV_CODEC_ID_MP2);
   int marker = 0;
   other->opaque = &marker;
   EXPECT_EQ(codec.open(other.get()), -1);
@@ -339,9 +339,9 @@ TEST_P(AudioEntryPoints, OtherCodecsAreRefused) {
   EXPECT_EQ(other->opaque, &marker);
   std::vector<short> buffer(16);
   int size = 32;
-  ZeTestPacket packet = ZeMakeTestPacket(std::vector<uint8_t>(8, 1));
+  ZePacketPtr packet = ZeMakeTestPacket(std::vector<uint8_t>(8, 1));
   EXPECT_EQ(codec.decode(other.get(), buffer.data(), &size, packet.get()), -1);
-  ZeTestContext unopened = ZeMakeTestContext(codec.id);
+  ZeCodecContextPtr unopened = ZeMakeTestContext(codec.id);
   EXPECT_EQ(codec.decode(unopened.get(), buffer.data(), &size, packet.get()), -1);
   EXPECT_EQ(codec.flush(unopened.get()), 0);
   EXPECT_EQ(codec.open(unopened.get()), 0);

@@ -18,24 +18,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "core/av_ptr.h"
 #include "support/test_paths.h"
-
-struct ZeTestContextFree {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct ZeTestPacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ZeTestFrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ZeTestInputClose {
-  void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
-};
-using ZeTestContext = std::unique_ptr<AVCodecContext, ZeTestContextFree>;
-using ZeTestPacket = std::unique_ptr<AVPacket, ZeTestPacketFree>;
-using ZeTestFrame = std::unique_ptr<AVFrame, ZeTestFrameFree>;
-using ZeTestInput = std::unique_ptr<AVFormatContext, ZeTestInputClose>;
 
 // One demuxed packet, kept as bytes.
 struct ZeTestPacketData {
@@ -64,7 +48,7 @@ inline ZeTestStream ZeReadTestStreamAt(const std::string& path, AVMediaType type
   if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
     return stream;
   }
-  ZeTestInput input(raw);
+  ZeInputContextPtr input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return stream;
   int index = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
   if (index < 0) return stream;
@@ -73,7 +57,7 @@ inline ZeTestStream ZeReadTestStreamAt(const std::string& path, AVMediaType type
                           [](AVCodecParameters* p) { avcodec_parameters_free(&p); });
   avcodec_parameters_copy(stream.parameters.get(), st->codecpar);
   stream.timeBase = st->time_base;
-  ZeTestPacket packet(av_packet_alloc());
+  ZePacketPtr packet(av_packet_alloc());
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     if (packet->stream_index == index) {
       ZeTestPacketData data;
@@ -95,23 +79,23 @@ inline std::vector<uint8_t> ZeJoinPackets(const ZeTestStream& stream) {
 }
 
 // An unopened codec context of the stream's codec, as the decoder makes one.
-inline ZeTestContext ZeMakeTestContext(const ZeTestStream& stream) {
-  ZeTestContext context(avcodec_alloc_context3(nullptr));
+inline ZeCodecContextPtr ZeMakeTestContext(const ZeTestStream& stream) {
+  ZeCodecContextPtr context(avcodec_alloc_context3(nullptr));
   avcodec_parameters_to_context(context.get(), stream.parameters.get());
   context->pkt_timebase = stream.timeBase;
   return context;
 }
 
-inline ZeTestContext ZeMakeTestContext(AVCodecID id) {
-  ZeTestContext context(avcodec_alloc_context3(nullptr));
+inline ZeCodecContextPtr ZeMakeTestContext(AVCodecID id) {
+  ZeCodecContextPtr context(avcodec_alloc_context3(nullptr));
   context->codec_id = id;
   return context;
 }
 
 // A padded packet holding a copy of bytes.
-inline ZeTestPacket ZeMakeTestPacket(const uint8_t* bytes, size_t size,
+inline ZePacketPtr ZeMakeTestPacket(const uint8_t* bytes, size_t size,
                                      int64_t pts = AV_NOPTS_VALUE, int64_t dts = AV_NOPTS_VALUE) {
-  ZeTestPacket packet(av_packet_alloc());
+  ZePacketPtr packet(av_packet_alloc());
   if (size > 0) {
     av_new_packet(packet.get(), static_cast<int>(size));
     memcpy(packet->data, bytes, size);
@@ -121,17 +105,17 @@ inline ZeTestPacket ZeMakeTestPacket(const uint8_t* bytes, size_t size,
   return packet;
 }
 
-inline ZeTestPacket ZeMakeTestPacket(const std::vector<uint8_t>& bytes,
+inline ZePacketPtr ZeMakeTestPacket(const std::vector<uint8_t>& bytes,
                                      int64_t pts = AV_NOPTS_VALUE, int64_t dts = AV_NOPTS_VALUE) {
   return ZeMakeTestPacket(bytes.data(), bytes.size(), pts, dts);
 }
 
 // FFmpeg's own decoder for the stream, single-threaded; options as
 // "key=value" pairs for its private options.
-inline ZeTestContext ZeOpenFFmpegDecoder(const ZeTestStream& stream,
+inline ZeCodecContextPtr ZeOpenFFmpegDecoder(const ZeTestStream& stream,
                                          const std::vector<std::pair<std::string, std::string>>& options = {}) {
   const AVCodec* codec = avcodec_find_decoder(stream.parameters->codec_id);
-  ZeTestContext context(avcodec_alloc_context3(codec));
+  ZeCodecContextPtr context(avcodec_alloc_context3(codec));
   avcodec_parameters_to_context(context.get(), stream.parameters.get());
   context->thread_count = 1;
   context->pkt_timebase = stream.timeBase;
@@ -146,7 +130,7 @@ inline ZeTestContext ZeOpenFFmpegDecoder(const ZeTestStream& stream,
 // and calls sink for each frame it gives.
 template <class TSink>
 void ZeRunFFmpegDecoder(AVCodecContext* context, const ZeTestStream& stream, TSink sink) {
-  ZeTestFrame frame(av_frame_alloc());
+  ZeFramePtr frame(av_frame_alloc());
   auto drain = [&]() {
     while (avcodec_receive_frame(context, frame.get()) == 0) {
       sink(frame.get());
@@ -154,7 +138,7 @@ void ZeRunFFmpegDecoder(AVCodecContext* context, const ZeTestStream& stream, TSi
     }
   };
   for (const ZeTestPacketData& data : stream.packets) {
-    ZeTestPacket packet = ZeMakeTestPacket(data.bytes, data.pts, data.dts);
+    ZePacketPtr packet = ZeMakeTestPacket(data.bytes, data.pts, data.dts);
     if (avcodec_send_packet(context, packet.get()) == AVERROR(EAGAIN)) {
       drain();
       avcodec_send_packet(context, packet.get());

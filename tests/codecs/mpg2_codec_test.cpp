@@ -62,7 +62,7 @@ double Psnr(const Picture& a, const Picture& b) {
 
 std::vector<Picture> DecodeWithFFmpeg(const ZeTestStream& stream) {
   std::vector<Picture> pictures;
-  ZeTestContext context = ZeOpenFFmpegDecoder(stream);
+  ZeCodecContextPtr context = ZeOpenFFmpegDecoder(stream);
   if (!context) return pictures;
   ZeRunFFmpegDecoder(context.get(), stream, [&](AVFrame* frame) {
     pictures.push_back(CopyPicture(frame, static_cast<AVPixelFormat>(frame->format),
@@ -89,7 +89,7 @@ public:
   std::vector<int> Feed(const std::vector<uint8_t>& bytes, int64_t pts = AV_NOPTS_VALUE,
                         int64_t dts = AV_NOPTS_VALUE) {
     std::vector<int> results;
-    ZeTestPacket packet = ZeMakeTestPacket(bytes, pts, dts);
+    ZePacketPtr packet = ZeMakeTestPacket(bytes, pts, dts);
     uint8_t* start = packet->data;
     while (packet->size > 0) {
       int used = DecodeOnce(packet.get());
@@ -108,7 +108,7 @@ public:
 
   // Empty packets until the adapter has nothing more.
   void Drain() {
-    ZeTestPacket empty = ZeMakeTestPacket(nullptr, 0);
+    ZePacketPtr empty = ZeMakeTestPacket(nullptr, 0);
     for (int i = 0; i < 16 && DecodeOnce(empty.get()) == 0 && m_lastGot; ++i) {
     }
   }
@@ -127,8 +127,8 @@ public:
   }
 
 private:
-  ZeTestContext m_context;
-  ZeTestFrame m_frame{av_frame_alloc()};
+  ZeCodecContextPtr m_context;
+  ZeFramePtr m_frame{av_frame_alloc()};
   std::vector<Picture> m_pictures;
   bool m_opened = false;
   int m_lastGot = 0;
@@ -372,14 +372,14 @@ TEST(Mpg2CodecBroken, SequenceUnderTwoMacroblockRowsIsNotDecoded) {
 
 // Contexts of another codec or without the adapter are refused.
 TEST(Mpg2CodecEntryPoints, OtherCodecsAreRefused) {
-  ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_MPEG1VIDEO);
+  ZeCodecContextPtr other = ZeMakeTestContext(AV_CODEC_ID_MPEG1VIDEO);
   EXPECT_EQ(ZeOpenMpg2Codec(other.get()), -1);
   EXPECT_EQ(ZeFlushMpg2Codec(other.get()), -1);
   EXPECT_EQ(ZeCloseMpg2Codec(other.get()), 0);
-  ZeTestContext unopened = ZeMakeTestContext(AV_CODEC_ID_MPEG2VIDEO);
-  ZeTestFrame frame(av_frame_alloc());
+  ZeCodecContextPtr unopened = ZeMakeTestContext(AV_CODEC_ID_MPEG2VIDEO);
+  ZeFramePtr frame(av_frame_alloc());
   int got = 7;
-  ZeTestPacket packet = ZeMakeTestPacket(std::vector<uint8_t>(8, 0));
+  ZePacketPtr packet = ZeMakeTestPacket(std::vector<uint8_t>(8, 0));
   EXPECT_EQ(ZeDecodeMpg2Codec(unopened.get(), frame.get(), &got, packet.get()), -1);
   EXPECT_EQ(ZeFlushMpg2Codec(unopened.get()), -1);
   EXPECT_EQ(ZeOpenMpg2Codec(unopened.get()), 0);

@@ -27,7 +27,7 @@ std::string MakeLargeStream() {
 int Decode(AVCodecContext* context, AVFrame* frame, const ZeTestStream& stream, int* pictures) {
   int failures = 0;
   for (const ZeTestPacketData& p : stream.packets) {
-    ZeTestPacket packet = ZeMakeTestPacket(p.bytes, p.pts, p.dts);
+    ZePacketPtr packet = ZeMakeTestPacket(p.bytes, p.pts, p.dts);
     while (packet->size > 0) {
       int got = 0;
       int used = ZeDecodeMpg2Codec(context, frame, &got, packet.get());
@@ -40,7 +40,7 @@ int Decode(AVCodecContext* context, AVFrame* frame, const ZeTestStream& stream, 
       packet->size -= used;
     }
   }
-  ZeTestPacket empty = ZeMakeTestPacket(nullptr, 0);
+  ZePacketPtr empty = ZeMakeTestPacket(nullptr, 0);
   for (int i = 0, got = 1; i < 8 && got; ++i) {
     got = 0;
     ZeDecodeMpg2Codec(context, frame, &got, empty.get());
@@ -54,8 +54,8 @@ TEST(Mpg2Memory, PicturesWithoutMemoryFailThePacketAndDecodeLater) {
   std::string path = MakeLargeStream();
   ASSERT_FALSE(path.empty());
   ZeTestStream stream;
-  ZeTestContext context;
-  ZeTestFrame frame;
+  ZeCodecContextPtr context;
+  ZeFramePtr frame;
   ZeLogCapture* log = nullptr;
   auto prepare = [&] {
     stream = ZeReadTestStreamAt(path, AVMEDIA_TYPE_VIDEO);

@@ -16,7 +16,7 @@ struct TextRun {
 
   // The decoded text, or "" without a subtitle; the record is freed.
   std::string Decode(const std::vector<uint8_t>& bytes, int* result, int* got) {
-    ZeTestPacket packet = ZeMakeTestPacket(bytes);
+    ZePacketPtr packet = ZeMakeTestPacket(bytes);
     AVSubtitle subtitle{};
     *result = ZeDecodeTextCodec(context.get(), &subtitle, got, packet.get());
     std::string text;
@@ -31,7 +31,7 @@ struct TextRun {
     return text;
   }
 
-  ZeTestContext context;
+  ZeCodecContextPtr context;
   int opened = -1;
 };
 
@@ -77,7 +77,7 @@ TEST(TextCodec, EntryPointRules) {
   TextRun run(AV_CODEC_ID_TEXT);
   AVSubtitle subtitle{};
   int got = 7;
-  ZeTestPacket empty = ZeMakeTestPacket(nullptr, 0);
+  ZePacketPtr empty = ZeMakeTestPacket(nullptr, 0);
   EXPECT_EQ(ZeDecodeTextCodec(run.context.get(), &subtitle, &got, empty.get()), 0);
   EXPECT_EQ(got, 0);
   got = 7;
@@ -91,7 +91,7 @@ TEST(TextCodec, EntryPointRules) {
   EXPECT_EQ(ZeCloseTextCodec(run.context.get()), 0);
   EXPECT_EQ(ZeDecodeTextCodec(run.context.get(), &subtitle, &got, empty.get()), -1);
 
-  ZeTestContext other = ZeMakeTestContext(AV_CODEC_ID_DVD_SUBTITLE);
+  ZeCodecContextPtr other = ZeMakeTestContext(AV_CODEC_ID_DVD_SUBTITLE);
   EXPECT_EQ(ZeOpenTextCodec(other.get()), -1);
   EXPECT_EQ(other->opaque, nullptr);
 }

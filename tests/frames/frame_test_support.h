@@ -11,14 +11,12 @@ extern "C" {
 #include <memory>
 #include <string>
 
-struct ZeAVFrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using ZeAVFramePtr = std::unique_ptr<AVFrame, ZeAVFrameDeleter>;
+#include "core/av_ptr.h"
+
 
 // A frame of that size and FFmpeg format with buffers; every byte is value.
-inline ZeAVFramePtr ZeMakeAVFrame(int width, int height, AVPixelFormat format, int value) {
-  ZeAVFramePtr frame(av_frame_alloc());
+inline ZeFramePtr ZeMakeAVFrame(int width, int height, AVPixelFormat format, int value) {
+  ZeFramePtr frame(av_frame_alloc());
   frame->width = width;
   frame->height = height;
   frame->format = format;
@@ -28,15 +26,15 @@ inline ZeAVFramePtr ZeMakeAVFrame(int width, int height, AVPixelFormat format, i
 }
 
 // The first video frame of a fixture, decoded by FFmpeg.
-inline ZeAVFramePtr ZeDecodeFirstVideoFrame(const std::string& path) {
+inline ZeFramePtr ZeDecodeFirstVideoFrame(const std::string& path) {
   AVFormatContext* input = nullptr;
   if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-  ZeAVFramePtr result;
+  ZeFramePtr result;
   const AVCodec* codec = nullptr;
   int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   AVCodecContext* context = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
   AVPacket* packet = av_packet_alloc();
-  ZeAVFramePtr frame(av_frame_alloc());
+  ZeFramePtr frame(av_frame_alloc());
   if (context && avcodec_parameters_to_context(context, input->streams[stream]->codecpar) >= 0 &&
       avcodec_open2(context, codec, nullptr) >= 0) {
     while (!result && av_read_frame(input, packet) >= 0) {

@@ -32,8 +32,8 @@ struct ZeShareCase {
 };
 
 TEST(VideoFrameShare, EachFrameKeepsItsPixelsWhenTheOtherChanges) {
-  ZeAVFramePtr first = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 100);
-  ZeAVFramePtr next = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 200);
+  ZeFramePtr first = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 100);
+  ZeFramePtr next = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 200);
   const ZeShareCase cases[] = {
       {"the source decodes its next picture", true,
        [&](CZeVideoFrame& f) {
@@ -81,7 +81,7 @@ TEST(VideoFrameShare, EachFrameKeepsItsPixelsWhenTheOtherChanges) {
 // A decoding frame whose every picture is shared by a holder that lets the
 // previous one go: the two settle on a few recycled buffers.
 TEST(VideoFrameShare, BuffersLetGoAreRecycled) {
-  ZeAVFramePtr picture = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 100);
+  ZeFramePtr picture = ZeMakeAVFrame(kWidth, kHeight, AV_PIX_FMT_YUV420P, 100);
   CZeVideoFrame slot;
   CZeVideoFrame held;
   std::set<const unsigned char*> buffers;

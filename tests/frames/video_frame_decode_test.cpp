@@ -54,7 +54,7 @@ protected:
     ASSERT_TRUE(frame.CopyFromAVFrame(decoded.get(), decoded->width, decoded->height, 0, 0,
                                       ZeFromAVPixelFormat(static_cast<AVPixelFormat>(decoded->format))));
   }
-  ZeAVFramePtr decoded;
+  ZeFramePtr decoded;
   CZeVideoFrame frame;
 };
 
@@ -85,7 +85,7 @@ TEST_F(VideoFrameDecoded, DownscaleMatchesTheCli) {
 TEST(VideoFrameQueueThreaded, FramesPassFromProducerToConsumerInOrder) {
   const int kFrames = 24;
   CZeVideoFrameQueue queue(4);
-  ZeAVFramePtr source = ZeMakeAVFrame(176, 144, AV_PIX_FMT_YUV420P, 0);
+  ZeFramePtr source = ZeMakeAVFrame(176, 144, AV_PIX_FMT_YUV420P, 0);
   std::thread producer([&] {
     for (int i = 0; i < kFrames; ++i) {
       auto* frame = static_cast<CZeVideoFrame*>(queue.GetWriteResource());

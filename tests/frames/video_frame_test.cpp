@@ -379,8 +379,8 @@ TEST(VideoFrameAccess, FlatFunctionsAcceptNull) {
 // allocation does, before the source is compared with the frame, and leaves
 // the frame as it was.
 TEST(VideoFrameFill, FormatOrSizeTheAllocationRefusesFailsAsTheAllocation) {
-  ZeAVFramePtr big = ZeMakeAVFrame(3840, 2160, AV_PIX_FMT_YUV420P, 9);
-  ZeAVFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
+  ZeFramePtr big = ZeMakeAVFrame(3840, 2160, AV_PIX_FMT_YUV420P, 9);
+  ZeFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
   ASSERT_TRUE(big && small);
   const struct {
     AVFrame* source;
@@ -407,8 +407,8 @@ TEST(VideoFrameFill, FormatOrSizeTheAllocationRefusesFailsAsTheAllocation) {
 
 // Pictures that cannot supply the frame's planes would be read past their end.
 TEST(VideoFrameFill, PictureThatCannotFillTheFrameIsRefused) {
-  ZeAVFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
-  ZeAVFramePtr grey = ZeMakeAVFrame(64, 48, AV_PIX_FMT_GRAY8, 9);
+  ZeFramePtr small = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 9);
+  ZeFramePtr grey = ZeMakeAVFrame(64, 48, AV_PIX_FMT_GRAY8, 9);
   CZeVideoFrame frame;
   ZeLogCapture log;
   EXPECT_FALSE(frame.CopyFromAVFrame(small.get(), 128, 96, 0, 0, ZE_PIX_FMT_YUV420P));
@@ -421,7 +421,7 @@ TEST(VideoFrameFill, PictureThatCannotFillTheFrameIsRefused) {
 }
 
 TEST(VideoFrameFill, CopiesPlanesAndTakesTheRatio) {
-  ZeAVFramePtr source = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 0);
+  ZeFramePtr source = ZeMakeAVFrame(64, 48, AV_PIX_FMT_YUV420P, 0);
   for (int r = 0; r < 48; ++r)
     for (int c = 0; c < 64; ++c) source->data[0][r * source->linesize[0] + c] = static_cast<uint8_t>(r + c);
   memset(source->data[1], 33, static_cast<size_t>(source->linesize[1]) * 24);
@@ -436,7 +436,7 @@ TEST(VideoFrameFill, CopiesPlanesAndTakesTheRatio) {
 // A pooled frame decoding one size, converted after every decode, settles on
 // two buffers and reuses them from then on.
 TEST(VideoFrameFill, PooledFrameKeepsItsBuffers) {
-  ZeAVFramePtr source = ZeMakeAVFrame(176, 144, AV_PIX_FMT_YUV420P, 100);
+  ZeFramePtr source = ZeMakeAVFrame(176, 144, AV_PIX_FMT_YUV420P, 100);
   CZeVideoFrame frame;
   ASSERT_TRUE(frame.CopyFromAVFrame(source.get(), 176, 144, 0, 0, ZE_PIX_FMT_YUV420P));
   unsigned char* decoded = frame.GetPanelData(0);
@@ -458,7 +458,7 @@ TEST(VideoFrameFill, PooledFrameKeepsItsBuffers) {
 // encoder's size, after every decode. After the first round no conversion
 // allocates: the same two buffers take turns.
 TEST(VideoFrameFill, FittingAfterEveryDecodeAllocatesOnce) {
-  ZeAVFramePtr source = ZeMakeAVFrame(1280, 720, AV_PIX_FMT_YUV420P, 100);
+  ZeFramePtr source = ZeMakeAVFrame(1280, 720, AV_PIX_FMT_YUV420P, 100);
   CZeVideoFrame frame;
   std::set<unsigned char*> seen;
   auto note = [&](int round) {

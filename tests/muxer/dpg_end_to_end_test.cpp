@@ -22,6 +22,7 @@ extern "C" {
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "core/av_ptr.h"
 #include "muxer/dpg_test_reader.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
@@ -84,19 +85,6 @@ std::unique_ptr<CZeMuxerContext> makeDpgProfile(const DpgProfileSpec& spec) {
   return profile;
 }
 
-struct FormatCloser {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFree {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
 // Decodes the clip with FFmpeg and hands every picture and every block of
 // samples to the muxer, in the order the file holds them.
 class ClipConverter {
@@ -109,7 +97,7 @@ public:
   bool convert(const std::string& clip, CZeMuxer& muxer) {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, clip.c_str(), nullptr, nullptr) < 0) return false;
-    std::unique_ptr<AVFormatContext, FormatCloser> input(opened);
+    ZeInputContextPtr input(opened);
     if (avformat_find_stream_info(input.get(), nullptr) < 0) return false;
     for (unsigned i = 0; i < input->nb_streams && i < 2; ++i) {
       const AVCodecParameters* par = input->streams[i]->codecpar;
@@ -119,7 +107,7 @@ public:
         return false;
       timeBases[i] = input->streams[i]->time_base;
     }
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    ZePacketPtr packet(av_packet_alloc());
     while (av_read_frame(input.get(), packet.get()) >= 0) {
       int index = packet->stream_index;
       bool ok = index >= 2 || decode(index, packet.get(), muxer);
@@ -133,7 +121,7 @@ private:
   bool decode(int index, const AVPacket* packet, CZeMuxer& muxer) {
     AVCodecContext* decoder = decoders[index].get();
     if (avcodec_send_packet(decoder, packet) < 0) return false;
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    ZeFramePtr frame(av_frame_alloc());
     while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
       bool ok = decoder->codec_type == AVMEDIA_TYPE_VIDEO ? writePicture(frame.get(), muxer)
                                                           : writeSamples(frame.get(), timeBases[index], muxer);
@@ -168,7 +156,7 @@ private:
     return true;
   }
 
-  std::unique_ptr<AVCodecContext, CodecCloser> decoders[2];
+  ZeCodecContextPtr decoders[2];
   AVRational timeBases[2] = {};
 };
 
