@@ -17,6 +17,7 @@
 #include <duvizeziru/core/semaphore.h>
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/core/thread.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/core/types.h>
 #include <duvizeziru/core/version.h>
 #include <duvizeziru/core/ze_queue.h>

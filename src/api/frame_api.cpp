@@ -2,6 +2,7 @@
 // members, the picture copied out with FFmpeg's image layout rules.
 #include <duvizeziru/api/frame_api.h>
 
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/frames/video_frame.h>
@@ -97,7 +98,7 @@ int64_t ZeGetAudioFrameTimestamp(CZeAudioFrame* f) {
 int64_t ZeGetAudioFrameDuration(CZeAudioFrame* f) {
   return Read(f, int64_t(0), [](CZeAudioFrame& x) {
     int rate = x.GetSampleRate();
-    return rate > 0 ? int64_t(SampleCount(x)) * ZE_TIME_UNITS_PER_SECOND / rate : int64_t(0);
+    return ZeToTimeUnits(SampleCount(x), 1, rate, ZeRounding::TowardZero);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <duvizeziru/conversion/media_source.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/profiles/encode_context.h>
 #include <duvizeziru/profiles/muxer_context.h>
@@ -132,10 +133,10 @@ bool CZeConversionState::sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profi
   } else if (!profile.getUsedVideoCodec() && !source.hasAudio) {
     error = "cannot convert " + shown + ": it has no audio for this audio-only profile";
   } else if (settings.startSeconds > 0 && decoder.GetFileLength() > 0 &&
-             settings.startSeconds * ZE_TIME_UNITS_PER_SECOND >= decoder.GetFileLength()) {
+             ZeSecondsToTimeUnits(settings.startSeconds, ZeRounding::Down) >= decoder.GetFileLength()) {
     char text[160];
     snprintf(text, sizeof(text), ": it ends at %.2f s, before the start time %.2f s",
-             decoder.GetFileLength() / double(ZE_TIME_UNITS_PER_SECOND), settings.startSeconds);
+             ZeTimeUnitsToSeconds(decoder.GetFileLength()), settings.startSeconds);
     error = "cannot convert " + shown + text;
   } else {
     return true;

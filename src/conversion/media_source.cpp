@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 
 std::unique_ptr<CZeDecoder> ZeOpenSource(const std::string& path, std::string& error,
@@ -72,7 +73,7 @@ ZeSourceFacts ZeReadSourceFacts(CZeDecoder& d) {
   if (f.hasVideo) {
     f.displayWidth = d.GetVideoDisplayWidth();
     f.height = d.GetVideoDisplayHeight();
-    double duration = d.GetVideoFrameDuration() / 1e7;
+    double duration = ZeTimeUnitsToSeconds(d.GetVideoFrameDuration());
     f.frameRate = duration > 0 ? 1.0 / duration : d.GetVideoFrameRate();
   }
   f.hasAudio = d.AudioStreamValidate();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 
 namespace {
@@ -27,9 +28,8 @@ ZeOutputTags ZeOutputTagsOf(CZeDecoder& decoder, double startSeconds, double dur
   ZeFileTags source;
   if (!decoder.GetFileTags(&source)) return out;
   out.file = std::move(source.tags);
-  const long long start = startSeconds > 0 ? std::llround(startSeconds * ZE_TIME_UNITS_PER_SECOND) : 0;
-  const long long end = durationSeconds >= 0 ? std::llround(durationSeconds * ZE_TIME_UNITS_PER_SECOND)
-                                             : -1;
+  const long long start = startSeconds > 0 ? ZeSecondsToTimeUnits(startSeconds, ZeRounding::Nearest) : 0;
+  const long long end = durationSeconds >= 0 ? ZeSecondsToTimeUnits(durationSeconds, ZeRounding::Nearest) : -1;
   for (ZeChapterMark& mark : source.chapters) {
     mark.start = std::max(0LL, mark.start - start);
     mark.end -= start;

@@ -4,6 +4,7 @@
 
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 
 #include "conversion/dpg_header.h"
@@ -105,7 +106,7 @@ bool ZeProbeMediaJson(const std::string& path, std::string& text, std::string& e
   ZeChooseMainAudio(*decoder);  // "chosen" shows what a conversion takes
   std::vector<StreamReport> streams = CollectStreams(*decoder);
   // From the start of the streams: a transport stream's clock starts at 1.4 s.
-  double length = (decoder->GetFileLength() - decoder->GetTimeOrigin()) / 1e7;
+  double length = ZeTimeUnitsToSeconds(decoder->GetFileLength() - decoder->GetTimeOrigin());
   if (length < 0) length = 0;
   DpgHeader dpg;
   // The header is read apart from the decoder, a second reading a pipe or

@@ -8,6 +8,8 @@ extern "C" {
 
 #include <duvizeziru/muxer/muxer.h>
 
+#include "core/av_time.h"
+
 CZeStreamCopy::CZeStreamCopy(CZeDecoder& decoder, CZeMuxer& muxer, ZeStreamKind kind)
     : m_decoder(decoder), m_muxer(muxer), m_kind(kind) {
   decoder.PassPacketsThrough(kind);
@@ -37,7 +39,7 @@ void CZeStreamCopy::setCut(int64_t t0, int64_t end) {
 int64_t CZeStreamCopy::packetDuration() const {
   const AVPacket* p = m_packet.get();
   if (p->duration <= 0 || p->time_base.den <= 0) return 0;
-  return av_rescale_q(p->duration, p->time_base, AVRational{1, ZE_TIME_UNITS_PER_SECOND});
+  return ZeToTimeUnits(p->duration, p->time_base, ZeRounding::Nearest);
 }
 
 bool CZeStreamCopy::ended() {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 
 namespace {
@@ -18,7 +19,7 @@ void readVideo(CZeDecoder& d, StreamReport& r) {
   // The exact rate, from the frame duration (the library's own rate reads
   // 29.0 for 29.97 material).
   long long duration = d.GetVideoFrameDuration();
-  r.frameRate = duration > 0 ? 1e7 / duration : d.GetVideoFrameRate();
+  r.frameRate = duration > 0 ? double(ZE_TIME_UNITS_PER_SECOND) / duration : d.GetVideoFrameRate();
   r.interlaced = d.IsinterlaceEncoded();
 }
 
@@ -75,7 +76,7 @@ std::vector<StreamReport> CollectStreams(CZeDecoder& d) {
       r.chosen = i == original;
       if (d.GetStreamDetails(kind.id, i, &r.details)) {
         r.bitrate = r.details.bitRate;
-        r.lengthSeconds = r.details.length / 1e7;
+        r.lengthSeconds = ZeTimeUnitsToSeconds(r.details.length);
       }
       if ((d.*kind.choose)(i) && (d.*kind.chosenIndex)() == i) {
         r.index = (d.*kind.fileIndex)();

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include <duvizeziru/core/time_units.h>
+
 ZeCodecTimeBase ZeCodecTimeBaseFromRate(AVRational frameRate, int ticksPerFrame) {
   ZeCodecTimeBase tb;
   tb.ticksPerFrame = ticksPerFrame < 1 ? 1 : ticksPerFrame;
@@ -21,7 +23,7 @@ ZeCodecTimeBase ZeGetCodecTimeBase(AVFormatContext* format, AVStream* stream,
 
 long long ZeCodecFrameDuration(const ZeCodecTimeBase& tb) {
   if (tb.num <= 0 || tb.den <= 0) return 0;
-  long long d = 10000000LL * tb.num / tb.den;
+  long long d = ZeToTimeUnits(1, tb.num, tb.den, ZeRounding::TowardZero);
   return tb.ticksPerFrame == 2 ? d * 2 : d;
 }
 

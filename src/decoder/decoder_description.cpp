@@ -1,6 +1,8 @@
 // The multi-line description of the file that hosts show to their users.
 #include <duvizeziru/decoder/decoder.h>
 
+#include <duvizeziru/core/time_units.h>
+
 #include "core/legacy_ids.h"
 #include "decoder/codec_time_base.h"
 #include "decoder/decoder_state.h"
@@ -50,7 +52,7 @@ const ZeWChar* CZeDecoder::getDecoderDescri() {
     // A stream without a frame rate has no time base to invert.
     double rate = tb.num > 0 ? 1.0 / (static_cast<double>(tb.num) / tb.den) : 0.0;
     writer.Append("\tVideo Frame Rate: %0.2f\n", rate);
-    writer.Append("\tVideo Length: %d\n", static_cast<int>(GetVideoLength() / 10000000));
+    writer.Append("\tVideo Length: %d\n", static_cast<int>(ZeFromTimeUnits(GetVideoLength(), 1, 1, ZeRounding::TowardZero)));
   }
 
   {

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "core/av_time.h"
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
 
@@ -25,7 +26,7 @@ bool describesTheWriter(const char* key) {
 }
 
 long long toUnits(int64_t t, AVRational timeBase) {
-  return av_rescale_q(t, timeBase, AVRational{1, static_cast<int>(ZE_TIME_UNITS_PER_SECOND)});
+  return ZeToTimeUnits(t, timeBase, ZeRounding::Nearest);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 
 #include "core/legacy_ids.h"
 #include "decoder/codec_time_base.h"
@@ -28,12 +29,6 @@ thread_local ZeWChar t_subtitleCodecName[128];
 // computed with; hosts show lengths that depend on it.
 const double kMicrosecondFactor = static_cast<double>(1e-6f);
 
-long long truncateToInt64(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 9.2e18) return INT64_MAX;
-  if (value <= -9.2e18) return INT64_MIN + 1;
-  return static_cast<long long>(value);
-}
 
 bool isQuarterTurn(int turn) { return turn == 90 || turn == 270; }
 
@@ -183,13 +178,13 @@ long long CZeDecoderState::streamLength(ZeStreamKind kind) {
   if (stream->duration != AV_NOPTS_VALUE) {
     double ticks = static_cast<double>(stream->duration);
     if (stream->start_time != AV_NOPTS_VALUE) ticks += static_cast<double>(stream->start_time);
-    return truncateToInt64(ticks * timeBase * 10000000.0);
+    return ZeSecondsToTimeUnits(ticks * timeBase, ZeRounding::TowardZero);
   }
   AVFormatContext* format = m_input->Format();
   if (format->duration == AV_NOPTS_VALUE) return 0;
   double microseconds = static_cast<double>(format->duration);
   if (format->start_time != AV_NOPTS_VALUE) microseconds += static_cast<double>(format->start_time);
-  return truncateToInt64(microseconds * kMicrosecondFactor * 10000000.0);
+  return ZeSecondsToTimeUnits(microseconds * kMicrosecondFactor, ZeRounding::TowardZero);
 }
 
 long long CZeDecoder::GetVideoLength() { return m_state->streamLength(ZE_STREAM_KIND_VIDEO); }

@@ -9,6 +9,7 @@
 
 #include <duvizeziru/codecs/text_codec.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 
 #include "decoder/builtin_routes.h"
 #include "decoder/decoder_state.h"
@@ -158,7 +159,7 @@ void CZeDecoderState::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
     return;
   }
   // A subtitle record counts in FFmpeg's microseconds.
-  subtitle->pts = sinceTimeOrigin(kSubtitle, p->pts) / (ZE_TIME_UNITS_PER_SECOND / AV_TIME_BASE);
+  subtitle->pts = ZeFromTimeUnits(sinceTimeOrigin(kSubtitle, p->pts), 1, AV_TIME_BASE, ZeRounding::TowardZero);
   // The packet's duration is the display duration the demuxer read; without
   // one the times the decoder read from the subtitle itself stand (a DVD
   // subpicture's start and stop commands). An end the decoder does not know

@@ -4,13 +4,11 @@
 
 #include <duvizeziru/core/types.h>
 
+#include "core/av_time.h"
+
 long long ZeTicksTo100ns(long long t, AVRational timeBase) {
   if (timeBase.den < 1) return t;
-  // 128-bit so that hostile timestamps cannot overflow.
-  __int128 value = static_cast<__int128>(t) * timeBase.num * ZE_TIME_UNITS_PER_SECOND / timeBase.den;
-  if (value > INT64_MAX) return INT64_MAX;
-  if (value < INT64_MIN + 1) return INT64_MIN + 1;
-  return static_cast<long long>(value);
+  return ZeToTimeUnits(t, timeBase, ZeRounding::TowardZero);
 }
 
 long long ZeStreamStart100ns(const AVStream* stream) {

@@ -4,6 +4,9 @@ namespace {
 
 const long long kFirstMeasureCount = 25;
 const long long kMeasureEvery = 300;
+// A codec's frame duration outside 10 ms .. 1 s is not believed.
+const long long kShortestFrame = ZE_TIME_UNITS_PER_SECOND / 100;
+const long long kLongestFrame = ZE_TIME_UNITS_PER_SECOND;
 
 bool within(long long d, long long low, long long high) { return d >= low && d <= high; }
 
@@ -33,7 +36,7 @@ long long ZeCorrectTimestamp(const ZeVideoClock& clock, long long t, long long c
   if (clock.lastCorrected == ZE_NOPTS_VALUE) return t;
   long long d = clock.detected;
   if (d == ZE_NOPTS_VALUE)
-    d = within(codecDuration, 100000, 10000000) ? codecDuration : ZE_DEFAULT_FRAME_DURATION;
+    d = within(codecDuration, kShortestFrame, kLongestFrame) ? codecDuration : ZE_DEFAULT_FRAME_DURATION;
   long long low = clock.lastCorrected + d / 5;
   if (t < low) return low;
   long long high = clock.lastCorrected + 5 * d;
@@ -52,7 +55,7 @@ long long ZeAdvanceUntimed(ZeVideoClock& clock, long long codecDuration, bool* u
   ++clock.count;
   if (clock.detected != ZE_NOPTS_VALUE) {
     clock.last += clock.detected;
-  } else if (within(codecDuration, 100000, 9999999)) {
+  } else if (within(codecDuration, kShortestFrame, kLongestFrame - 1)) {
     clock.last += codecDuration;
   } else {
     *usedDefault = true;

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include <duvizeziru/core/time_units.h>
+
 #include "frames/subtitle_rect.h"
 #include "subtitles/subtitle_styles.h"
 
@@ -14,22 +16,17 @@ extern "C" {
 
 namespace {
 
-const int64_t kUnitsPerSecond = 10000000;
-const int64_t kMicrosecondsPerSecond = 1000000;
-const int64_t kUnitsPerMillisecond = 10000;
 // A subtitle without a duration stays up this long.
 const uint32_t kDefaultDisplayMilliseconds = 2000;
 
 // Presentation time (microseconds) plus a display offset (milliseconds) in
-// 100 ns units, the product taken before the division. Wide arithmetic so
-// that far-off times saturate instead of overflowing.
+// 100 ns units; far-off times saturate instead of overflowing.
 int64_t displayTime(int64_t pts, uint32_t offsetMilliseconds) {
   if (pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-  __int128 units = static_cast<__int128>(pts) * kUnitsPerSecond / kMicrosecondsPerSecond +
-                   static_cast<__int128>(offsetMilliseconds) * kUnitsPerMillisecond;
-  if (units > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
-  if (units <= std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min() + 1;
-  return static_cast<int64_t>(units);
+  const int64_t start = ZeToTimeUnits(pts, 1, AV_TIME_BASE, ZeRounding::TowardZero);
+  const int64_t offset = ZeToTimeUnits(offsetMilliseconds, 1, 1000, ZeRounding::TowardZero);
+  return start > std::numeric_limits<int64_t>::max() - offset ? std::numeric_limits<int64_t>::max()
+                                                              : start + offset;
 }
 
 AVSubtitle* newRecord() { return static_cast<AVSubtitle*>(av_mallocz(sizeof(AVSubtitle))); }

@@ -1,13 +1,14 @@
 // writeAudioFrame: resample to the encoder, keep the timeline, accumulate.
 #include "muxer/muxer_state.h"
 
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/resample_context.h>
 
 namespace {
 
 // 50 ms: the largest gap left open, and the silence put in per call.
-const int64_t kGapLimit = 500000;
+const int64_t kGapLimit = ZE_TIME_UNITS_PER_SECOND / 20;
 
 bool matches(const CZeAudioFrame* frame, int rate, ZeSampleFormat format, int channels) {
   return frame->GetSampleRate() == rate && frame->GetSampleFormat() == format &&
@@ -36,7 +37,7 @@ void CZeMuxerState::keepTimelineContinuous(int64_t frameTime) {
   if (encodeTime + kGapLimit < frameTime) {
     // Whole sample frames only, or the channels would shift.
     const int64_t sampleBytes = static_cast<int64_t>(m_audioBytesPerSample) * m_audioChannels;
-    int64_t silence = audioBytesPerSecond() * kGapLimit / ZE_TIME_UNITS_PER_SECOND;
+    int64_t silence = ZeFromTimeUnits(kGapLimit, 1, audioBytesPerSecond(), ZeRounding::TowardZero);
     silence -= silence % sampleBytes;
     m_accumulator.insertSilence(silence);
     encodeTime += kGapLimit;
@@ -53,7 +54,7 @@ int CZeMuxerState::writeAudioFrame(CZeAudioFrame* frame) {
   if (!resampleToEncoder(frame, stream->encoder.get())) return 0;
   keepTimelineContinuous(frame->GetTimestamp());
   const int64_t length = frame->GetDataSize();
-  m_audioEncodeTime += length * ZE_TIME_UNITS_PER_SECOND / audioBytesPerSecond();
+  m_audioEncodeTime += ZeToTimeUnits(length, 1, audioBytesPerSecond(), ZeRounding::TowardZero);
   m_accumulator.push(frame->GetDataPointer(), length, *this);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <duvizeziru/muxer/muxer.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
+#include "core/av_time.h"
 #include "muxer/output_format.h"
 
 namespace {
@@ -64,7 +65,7 @@ int CZeMuxerState::writeCodedPacket(ZeMuxStreamKind kind, CZeCodedPacket& coded,
   AVPacket* packet = coded.get();
   if (!m_muxerOK || m_finished || !setup.copied || !packet) return 0;
   AVRational source = packet->time_base.den > 0 ? packet->time_base : setup.stream->timeBase;
-  int64_t offset = av_rescale_q(shift, AVRational{1, ZE_TIME_UNITS_PER_SECOND}, source);
+  int64_t offset = ZeFromTimeUnits(shift, source, ZeRounding::Nearest);
   if (packet->pts != AV_NOPTS_VALUE) packet->pts -= offset;
   if (packet->dts != AV_NOPTS_VALUE) packet->dts -= offset;
   av_packet_rescale_ts(packet, source, setup.stream->timeBase);

@@ -8,6 +8,7 @@
 
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/muxer/muxer.h>
 #include <duvizeziru/profiles/muxer_context.h>
 
@@ -19,6 +20,9 @@
 #include "muxer/output_format.h"
 
 namespace {
+
+// The accumulator holds 50 ms of samples beyond whole encoder frames.
+const int64_t kAudioFifoUnits = ZE_TIME_UNITS_PER_SECOND / 20;
 
 struct ZeKindTexts {
   const char* addFailed;
@@ -323,7 +327,7 @@ bool CZeMuxerState::setUpAudioBuffers(AVCodecContext* encoder) {
   m_audioBytesPerSample = av_get_bytes_per_sample(work);
   if (!m_audioFrame.init(encoder, frameSize, work)) return false;
   const int64_t s = m_audioBytesPerSample;
-  const int64_t n = static_cast<int64_t>(encoder->sample_rate) * 500000 / 10000000;
+  const int64_t n = ZeFromTimeUnits(kAudioFifoUnits, 1, encoder->sample_rate, ZeRounding::TowardZero);
   const int64_t frames = (n + frameSize - 1) / frameSize + 1;
   const int64_t fifoSize = frames * channels * frameSize * s;
   const int64_t frameBytes = s * frameSize * channels;

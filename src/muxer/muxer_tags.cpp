@@ -11,6 +11,8 @@ extern "C" {
 
 #include <duvizeziru/core/types.h>
 
+#include "core/av_time.h"
+
 namespace {
 
 void setTag(AVDictionary** tags, const std::string& key, const std::string& value) {
@@ -29,7 +31,7 @@ void addChapter(AVFormatContext* format, const ZeChapterMark& mark, int64_t id) 
   AVChapter* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
   if (!chapter) return;
   chapter->id = id;
-  chapter->time_base = AVRational{1, static_cast<int>(ZE_TIME_UNITS_PER_SECOND)};
+  chapter->time_base = ZeTimeUnitsBase();
   chapter->start = mark.start;
   chapter->end = mark.end;
   setTag(&chapter->metadata, "title", mark.title);

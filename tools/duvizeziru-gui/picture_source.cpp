@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <duvizeziru/api/decoder_host_api.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/frames/video_frame.h>
 
 namespace {
@@ -44,7 +45,7 @@ QImage PictureAt(const QString& path, double seconds, const QSize& box, int titl
   std::unique_ptr<IZeDecoderInterface, DecoderDeleter> decoder(
       ZeCreateDecoderTitle(QFile::encodeName(path).constData(), title));
   if (!decoder) return QImage();
-  const int64_t at = static_cast<int64_t>(std::max(0.0, seconds) * ZE_TIME_UNITS_PER_SECOND);
+  const int64_t at = ZeSecondsToTimeUnits(std::max(0.0, seconds), ZeRounding::TowardZero);
   std::unique_ptr<CZeVideoFrame, PictureDeleter> picture(ZeGetPictureAt(at, decoder.get()));
   return picture ? toImage(*picture, box) : QImage();
 }

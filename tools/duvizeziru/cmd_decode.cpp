@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <duvizeziru/conversion/media_source.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/audio_frame.h>
 #include <duvizeziru/frames/subtitle_frame.h>
@@ -67,15 +68,15 @@ int CmdDecode(CommandContext& c) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   double cpu = cpuSeconds() - cpuStart;
-  double length = d->GetFileLength() / 1e7;
+  double length = ZeTimeUnitsToSeconds(d->GetFileLength());
   printf("%s\n", input.c_str());
   if (d->VideoStreamValidate())
     printf("  video: %lld pictures, last at %.3f s, %.1f pictures/s\n", pictures,
-           lastVideo == ZE_NOPTS_VALUE ? 0.0 : lastVideo / 1e7, wall > 0 ? pictures / wall : 0.0);
+           lastVideo == ZE_NOPTS_VALUE ? 0.0 : ZeTimeUnitsToSeconds(lastVideo), wall > 0 ? pictures / wall : 0.0);
   if (d->AudioStreamValidate())
     printf("  audio: %lld samples per channel at %d Hz (%.3f s), last at %.3f s\n", samples,
            d->GetAudioSampleRate(), d->GetAudioSampleRate() > 0 ? double(samples) / d->GetAudioSampleRate() : 0.0,
-           lastAudio == ZE_NOPTS_VALUE ? 0.0 : lastAudio / 1e7);
+           lastAudio == ZE_NOPTS_VALUE ? 0.0 : ZeTimeUnitsToSeconds(lastAudio));
   if (d->SubtitleStreamValidate()) printf("  subtitles: %lld\n", subtitles);
   printf("  time: %.3f s wall, %.3f s CPU, %.1fx real time\n", wall, cpu, wall > 0 ? length / wall : 0.0);
   return kExitOk;

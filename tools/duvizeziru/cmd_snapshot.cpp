@@ -8,6 +8,7 @@
 #include <duvizeziru/conversion/conversion.h>
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/image_export.h>
 #include <duvizeziru/frames/video_frame.h>
@@ -75,7 +76,7 @@ int CmdSnapshot(CommandContext& c) {
     picture = decoder->getThumbnailFrame();
     if (!picture) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none decodes");
   } else {
-    found.reset(ZeGetPictureAt(static_cast<int64_t>(at * ZE_TIME_UNITS_PER_SECOND), decoder.get()));
+    found.reset(ZeGetPictureAt(ZeSecondsToTimeUnits(at, ZeRounding::TowardZero), decoder.get()));
     if (!found) return Fail(kExitFailed, "cannot take a picture of '" + input + "': none at that time");
     picture = found.get();
   }
