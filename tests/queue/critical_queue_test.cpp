@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -323,6 +325,74 @@ TEST(CriticalQueueThreaded, ProducerConsumerPassEveryObjectInOrder) {
   }
   producer.join();
   EXPECT_EQ(q.created.load(), 16);
+}
+
+// Ends a test that would hang: after the limit the queue is aborted, so every
+// thread blocked on it returns, and the test fails instead of waiting.
+class QueueWatchdog {
+public:
+  QueueWatchdog(CZeCriticalQueue& q, std::chrono::seconds limit)
+      : m_thread([this, &q, limit] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (!m_done.wait_for(lock, limit, [this] { return m_stopped; })) {
+            m_fired = true;
+            q.Abort();
+          }
+        }) {}
+  ~QueueWatchdog() { Stop(); }
+  // True when the limit passed first.
+  bool Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopped = true;
+    }
+    m_done.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+    return m_fired;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_stopped = false;
+  bool m_fired = false;
+  std::thread m_thread;
+};
+
+// A decoding thread empties its ring when it meets a seek's flush while it
+// holds a slot, then publishes into that slot: the ring must start again at
+// that slot, or the reader is handed an old object (or none) and the writer
+// and reader drift apart for good.
+TEST(CriticalQueueThreaded, FlushWhileWriterHoldsASlotKeepsFramesInOrder) {
+  ItemQueue q(4);
+  const int total = 2000;
+  const int flushEvery = 7;  // not a multiple of the capacity: any slot may be held
+  QueueWatchdog watchdog(q, std::chrono::seconds(20));
+  std::thread producer([&] {
+    for (int i = 1; i <= total; ++i) {
+      Item* w = write(q);
+      if (!w) return;
+      if (i % flushEvery == 0) q.ResetResourceCountWithLock();
+      w->payload = i;
+      w->SignalSemaSucceed();
+    }
+  });
+  int last = 0;
+  while (last < total) {
+    Item* r = static_cast<Item*>(q.GetReadResource());
+    if (!r) break;
+    int payload = r->payload;
+    r->SignalSemaSucceed();
+    if (payload <= last) {
+      ADD_FAILURE() << "after frame " << last << " the reader was handed frame " << payload;
+      break;
+    }
+    last = payload;
+  }
+  q.Abort();  // a producer still waiting for a slot returns
+  producer.join();
+  EXPECT_FALSE(watchdog.Stop()) << "the reader waited for good after frame " << last;
+  EXPECT_EQ(last, total) << "the last frame, written after the last flush, arrives";
 }
 
 TEST(CriticalQueueThreaded, AbortUnblocksWaitingThreads) {
