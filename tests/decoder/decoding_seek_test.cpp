@@ -2,12 +2,18 @@
 // decoders whose threads are blocked; many decoders at once.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
 #include <random>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <duvizeziru/core/lifecycle.h>
 #include <duvizeziru/core/text.h>
@@ -120,6 +126,53 @@ TEST(DecodingThreaded, DestroyingWithThreadsBlockedOnFullQueuesReturns) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   CZeDecoder* raw = decoder.release();
   EXPECT_TRUE(FinishesWithin(std::chrono::seconds(10), [raw] { delete raw; }));
+}
+
+// A cue a second for 30 s beside a picture track, in clusters of a second
+// each, so that a seek lands within a second of its time.
+std::string SubtitleEverySecondClip() {
+  std::string srt = ZeTestOutputPath("seek_cues.srt");
+  FILE* f = fopen(srt.c_str(), "w");
+  if (!f) return "";
+  for (int i = 0; i < 30; ++i)
+    fprintf(f, "%d\n00:00:%02d,000 --> 00:00:%02d,500\nCue %d\n\n", i + 1, i, i, i);
+  fclose(f);
+  std::string clip = ZeTestOutputPath("seek_cues.mkv");
+  int status = -1;
+  ZeRunCommand("ffmpeg -nostdin -v error -y -f lavfi -i color=black:s=64x48:r=5:d=30 -i '" + srt +
+                   "' -map 0:v -map 1:s -c:v mpeg4 -g 5 -c:s srt -cluster_time_limit 1000 '" + clip + "'",
+               &status);
+  return status == 0 ? clip : "";
+}
+
+int64_t NextSubtitleTime(CZeDecoder& decoder) {
+  CZeSubtitleFrame* cue = decoder.WaitNextSubtitleFrame(5000);
+  if (!cue) return -1;
+  int64_t pts = cue->GetSubtitle()->pts;
+  cue->SignalSemaSucceed();
+  return pts;
+}
+
+// The subtitle thread decodes cues ahead until its ring is full; a seek
+// drops them, so the next cue the host takes is one at the new position.
+TEST(DecodingThreaded, SeekDropsTheSubtitlesDecodedBeforeIt) {
+  const int64_t second = AV_TIME_BASE;  // a subtitle's pts counts in FFmpeg's unit
+  std::string clip = SubtitleEverySecondClip();
+  ASSERT_FALSE(clip.empty());
+  ZeInitialiduVizezIru();
+  CZeStartedDecoder decoder(clip);
+  decoder.SetVideoStreamIndex(-1);
+  decoder.SetAudioStreamIndex(-1);
+  ASSERT_TRUE(decoder.SetSubtitleStreamIndex(0));
+  ASSERT_TRUE(decoder.StartDecoder());
+  ASSERT_EQ(NextSubtitleTime(decoder), 0);
+  // Time for the thread to fill its ring and wait for a free slot.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(decoder.SeekMediaFile(20 * kSecond));
+  int64_t first = NextSubtitleTime(decoder);
+  EXPECT_GE(first, 19 * second) << "a cue from before the seek";
+  EXPECT_LE(first, 20 * second);
+  EXPECT_EQ(NextSubtitleTime(decoder), first + second);
 }
 
 TEST(DecodingThreaded, StartingTwiceAndGettingWithoutStreams) {
