@@ -170,6 +170,29 @@ TEST(ConverterSeek, StartInsideTheLastGroupOfPicturesCutsToThePicture) {
   EXPECT_LT(exact, meanDifference(first, greyPicture(source, 22.04)));
 }
 
+// A cut that starts between key frames: decoding starts at the key frame
+// before it, and the sound decoded from there to the start is cut off, so
+// both streams start at the output's zero, last as long, and stay in step.
+TEST(ConverterSeek, CutSoundStartsAndEndsWithItsPictures) {
+  std::string source = makeFlashAndBeep("cut_sound_source.mkv", 0);
+  std::string out = ZeTestOutputPath("cut_sound.mp4");
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
+                              " --profile mp4-h264-aac --start 0.5 --duration 2 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  nlohmann::json p = ZeProbe(out);
+  const nlohmann::json* v = ZeStreamOf(p, "video");
+  const nlohmann::json* a = ZeStreamOf(p, "audio");
+  ASSERT_TRUE(v && a) << r.output;
+  EXPECT_EQ(ZeProbeNumber(*v, "nb_read_frames"), 50);
+  double rate = ZeProbeNumber(*a, "sample_rate");
+  double audioSeconds = ZeProbeNumber(*a, "nb_read_frames") * 1024 / rate;
+  // An AAC stream ends on a whole frame of 1024 samples.
+  EXPECT_NEAR(audioSeconds, 2.0, 1024 / rate) << "sound as long as the pictures";
+  EXPECT_NEAR(ZeProbeNumber(*a, "start_time"), ZeProbeNumber(*v, "start_time"), 0.025);
+  // The flashes of 1 s and 2 s come out at 0.5 s and 1.5 s with their beeps.
+  ZeExpectInStep(out, 2, 0.025);
+}
+
 // A start after the last picture is an error, not a one-picture file.
 TEST(ConverterSeek, StartPastTheEndFailsClearly) {
   std::string source = longGopSource("long_gop_past_end_source.mp4");
