@@ -83,6 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"converter_rate_30000_1001.mp4", 2.002, "25", 25.0},
                       RateCase{"converter_rate_30000_1001.mp4", 2.002, "29.97", 29.97}));
 
+// At the source's own rate every picture comes out once: none dropped at the
+// end, where the times of 1001/30000 s pictures do not fall on whole units.
+TEST(Converter, SameRateOutputKeepsEveryPictureOf2997Source) {
+  std::string source = ZeTestDataPath("converter_rate_30000_1001.mp4");
+  json sourceProbe = probe(source);
+  const json* in = streamOf(sourceProbe, "video");
+  ASSERT_TRUE(in);
+  double pictures = num(*in, "nb_read_frames");
+  ASSERT_EQ(pictures, 60) << "the fixture: 2 s of 30000/1001 pictures";
+  std::string out = ZeTestOutputPath("same_rate_30000_1001.mp4");
+  CliRun r = cli("convert " + quote(source) + " " + quote(out) +
+                 " --profile mp4-h264-aac --frame-rate 29.97 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  json p = probe(out);
+  const json* v = streamOf(p, "video");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->value("r_frame_rate", ""), "30000/1001");
+  EXPECT_EQ(num(*v, "nb_read_frames"), pictures);
+}
+
 // Grey thumbnails of pictures, for telling which source picture came out.
 std::vector<unsigned char> greyPictures(const std::string& path, const std::string& select) {
   // Tests run in parallel: each set of pictures gets a file of its own.
