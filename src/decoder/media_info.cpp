@@ -17,6 +17,10 @@
 #include "decoder/time_origin.h"
 #include "decoder/wide_text_writer.h"
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 namespace {
 
 // Per host thread, so a name read on one thread is never rewritten by a
@@ -119,6 +123,20 @@ int CZeDecoder::GetVideoDisplayWidth() {
 }
 
 int CZeDecoder::GetVideoDisplayHeight() { return GetVideoCodecHeight(); }
+
+bool CZeDecoder::GetVideoPixelAspect(int* num, int* den) {
+  AVCodecContext* c = m_state->chosenContext(ZE_STREAM_KIND_VIDEO);
+  if (!c || !num || !den) return false;
+  AVRational sar = c->sample_aspect_ratio;
+  if (isQuarterTurn(m_state->videoUprightTurn())) std::swap(sar.num, sar.den);
+  if (sar.num <= 0 || sar.den <= 0) return false;
+  int n = 0, d = 0;
+  av_reduce(&n, &d, sar.num, sar.den, INT32_MAX);
+  if (n == d) return false;
+  *num = n;
+  *den = d;
+  return true;
+}
 
 bool CZeDecoderState::videoCodecTimeBase(ZeCodecTimeBase* tb) {
   AVCodecContext* c = chosenContext(ZE_STREAM_KIND_VIDEO);

@@ -29,7 +29,8 @@ const std::set<std::string> kDeclaredMembers = {
     // media information
     "GetVideoTimebase", "GetAudioTimebase", "GetSubtitleTimebase", "GetVideoTimeStamp",
     "GetAudioTimeStamp", "GetSubtitleTimeStamp", "GetVideoCodecName", "GetVideoCodecWidth",
-    "GetVideoCodecHeight", "GetVideoDisplayWidth", "GetVideoDisplayHeight", "IsinterlaceEncoded",
+    "GetVideoCodecHeight", "GetVideoDisplayWidth", "GetVideoDisplayHeight", "GetVideoPixelAspect",
+    "IsinterlaceEncoded",
     "GetVideoFrameRate", "GetVideoFrameDuration", "GetVideoFrameDen", "GetVideoFrameNum",
     "GetVideoBitrate", "GetVideoLength", "GetAudioCodecName", "GetAudioSampleRate",
     "GetAudioSampleChannel", "GetAudioSampleFormat", "GetAudioBitrate", "GetAudioBytesPerSec",

@@ -91,6 +91,12 @@ TEST_P(DecodingTurned, PicturesAndSizesAreUpright) {
   EXPECT_EQ(decoder.GetVideoCodecHeight(), c.height);
   EXPECT_EQ(decoder.GetVideoDisplayWidth(), c.displayWidth);
   EXPECT_EQ(decoder.GetVideoDisplayHeight(), c.height);
+  int num = 0, den = 0;
+  const bool shaped = decoder.GetVideoPixelAspect(&num, &den);
+  EXPECT_EQ(shaped, c.displayWidth != c.width);
+  if (shaped) {
+    EXPECT_EQ(c.width * num / den, c.displayWidth) << num << ":" << den << ", the pixels upright";
+  }
 
   ASSERT_TRUE(decoder.StartDecoder());
   CZeVideoFrame* frame = decoder.GetNextVideoFrame();

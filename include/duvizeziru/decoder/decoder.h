@@ -90,6 +90,11 @@ public:
   int GetVideoCodecHeight() override;
   int GetVideoDisplayWidth() override;
   int GetVideoDisplayHeight() override;
+  // The pixel shape of the chosen video stream's pictures as they are
+  // delivered (upright: a quarter turn inverts it), reduced, into *num and
+  // *den; false, leaving both alone, for square or unknown pixels or no
+  // stream. Any thread.
+  bool GetVideoPixelAspect(int* num, int* den);
   bool IsinterlaceEncoded() override;
   double GetVideoFrameRate() override;
   long long GetVideoFrameDuration() override;
