@@ -32,7 +32,9 @@ CZeEncodecContext::CZeEncodecContext(const CZeEncodecContext& other)
       m_interlaced(other.m_interlaced),
       m_profile(other.m_profile),
       m_level(other.m_level),
-      m_twoPass(other.m_twoPass) {
+      m_twoPass(other.m_twoPass),
+      m_pixelAspectNum(other.m_pixelAspectNum),
+      m_pixelAspectDen(other.m_pixelAspectDen) {
   try {
     CopyList(m_resolutions, other.m_resolutions);
     CopyList(m_framerates, other.m_framerates);
@@ -67,6 +69,8 @@ CZeEncodecContext& CZeEncodecContext::operator=(const CZeEncodecContext& other) 
   m_profile = other.m_profile;
   m_level = other.m_level;
   m_twoPass = other.m_twoPass;
+  m_pixelAspectNum = other.m_pixelAspectNum;
+  m_pixelAspectDen = other.m_pixelAspectDen;
   return *this;
 }
 
@@ -118,8 +122,14 @@ int ChosenValue(const ZeProfileList<ZeElement>& list) {
 
 // Resolutions (num = height, den = width).
 void CZeEncodecContext::addSupportResolution(const ZeRational* r) { AddEntry(m_resolutions, r); }
-void CZeEncodecContext::setDefaultResolution(int i) { ZeListSetDefault(m_resolutions, i); }
-void CZeEncodecContext::setUsedResolution(int i) { ZeListSetUsed(m_resolutions, i); }
+void CZeEncodecContext::setDefaultResolution(int i) {
+  ZeListSetDefault(m_resolutions, i);
+  setUsedPixelAspect(0, 0);
+}
+void CZeEncodecContext::setUsedResolution(int i) {
+  ZeListSetUsed(m_resolutions, i);
+  setUsedPixelAspect(0, 0);
+}
 int CZeEncodecContext::getUsedResolutionIndex() const { return m_resolutions.chosen; }
 int CZeEncodecContext::getSupportResolutionCount() const { return ZeListCount(m_resolutions); }
 ZeRational* CZeEncodecContext::getResolutionInfo(int i) { return ZeListEntry(m_resolutions, i); }

@@ -121,6 +121,7 @@ bool CZeEncodecContext::readBlob(CZeBlobReader& reader) {
   int32_t codec = 0;
   if (!reader.readInt32(codec)) return false;
   m_codec = ZeCodecID(codec);
+  setUsedPixelAspect(0, 0);
   ZeFreeOwnedText(m_longName);
   if (!reader.readText(m_longName)) return false;
   if (!ReadList(reader, m_resolutions) || !ReadList(reader, m_framerates) ||

@@ -46,7 +46,17 @@ void CZeEncodecContext::setUsedResolution(int width, int height) {
   ZeRational& chosen = m_resolutions.entries[size_t(m_resolutions.chosen)];
   chosen.den = width;
   chosen.num = height;
+  setUsedPixelAspect(0, 0);
 }
+
+void CZeEncodecContext::setUsedPixelAspect(int num, int den) {
+  const bool shaped = num > 0 && den > 0 && num != den;
+  m_pixelAspectNum = shaped ? num : 0;
+  m_pixelAspectDen = shaped ? den : 0;
+}
+
+int CZeEncodecContext::getUsedPixelAspectNum() const { return m_pixelAspectNum; }
+int CZeEncodecContext::getUsedPixelAspectDen() const { return m_pixelAspectDen; }
 
 int CZeEncodecContext::getUsedWidth() const {
   const ZeRational* chosen = chosenResolution();

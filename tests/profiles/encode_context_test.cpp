@@ -24,6 +24,15 @@ void AddBitrates(CZeEncodecContext& context, std::initializer_list<int> values) 
   }
 }
 
+// An automatic entry, chosen, and a fixed 640x480 one.
+void AddAutoAndVga(CZeEncodecContext& context, const char16_t* autoName) {
+  ZeRational automatic = ZeMakeRational(0, 0, autoName);
+  ZeRational vga = ZeMakeRational(480, 640, u"640x480");
+  context.addSupportResolution(&automatic);
+  context.addSupportResolution(&vga);
+  context.setDefaultResolution(0);
+}
+
 }  // namespace
 
 TEST(EncodeContext, FreshContextHasNothingChosen) {
@@ -129,11 +138,7 @@ TEST(EncodeContext, AddedNameWithoutTerminatorIsCutToFit) {
 
 TEST(EncodeContext, AutoResolutionInAnyCase) {
   CZeEncodecContext context(ZE_CODEC_H264, nullptr);
-  ZeRational automatic = ZeMakeRational(0, 0, u"AuTo");
-  ZeRational vga = ZeMakeRational(480, 640, u"640x480");
-  context.addSupportResolution(&automatic);
-  context.addSupportResolution(&vga);
-  context.setDefaultResolution(0);
+  AddAutoAndVga(context, u"AuTo");
   EXPECT_TRUE(context.UsedAutoResolution());
   {
     ZeLogCapture log;
@@ -153,6 +158,36 @@ TEST(EncodeContext, AutoResolutionInAnyCase) {
   context.setUsedResolution(1920, 1080);
   EXPECT_EQ(context.getUsedWidth(), 640);
   EXPECT_EQ(context.getUsedHeight(), 480);
+}
+
+// A pixel shape belongs to the size it was settled with: copies keep it,
+// any other size choice drops it, and blobs never carry it.
+TEST(EncodeContext, PixelAspectGoesWithTheSizeItWasSetFor) {
+  CZeEncodecContext context(ZE_CODEC_H264, nullptr);
+  AddAutoAndVga(context, u"auto");
+  context.setUsedResolution(720, 576);
+  context.setUsedPixelAspect(16, 15);
+  CZeEncodecContext copy(context);
+  CZeEncodecContext assigned(ZE_CODEC_H264, nullptr);
+  assigned = context;
+  for (const CZeEncodecContext* c : {&context, &copy, &assigned}) {
+    EXPECT_EQ(c->getUsedPixelAspectNum(), 16);
+    EXPECT_EQ(c->getUsedPixelAspectDen(), 15);
+  }
+  void* data = nullptr;
+  int size = 0;
+  ASSERT_TRUE(context.saveData(&data, size));
+  CZeEncodecContext loaded(ZE_CODEC_H264, nullptr);
+  loaded.setUsedPixelAspect(4, 3);
+  ASSERT_EQ(loaded.loadData(data, size), size);
+  EXPECT_EQ(loaded.getUsedPixelAspectNum(), 0) << "not stored";
+
+  copy.setUsedResolution(704, 576);
+  EXPECT_EQ(copy.getUsedPixelAspectNum(), 0);
+  assigned.setUsedResolution(1);
+  EXPECT_EQ(assigned.getUsedPixelAspectDen(), 0);
+  context.setUsedPixelAspect(15, 15);
+  EXPECT_EQ(context.getUsedPixelAspectNum(), 0) << "square is 0:0";
 }
 
 TEST(EncodeContext, NameThatMerelyStartsWithAutoIsNotAutomatic) {

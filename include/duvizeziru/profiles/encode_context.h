@@ -64,6 +64,13 @@ public:
   bool UsedAutoResolution() const;
   // Only when the chosen entry is "auto": writes the size into that entry.
   void setUsedResolution(int width, int height);
+  // The pixel shape pictures of the chosen size are written with, num:den
+  // (wide pixels above 1); 0:0 means square. Not stored in blobs: hosts set
+  // it when they settle an automatic size on the source's, after the size
+  // (choosing or writing a size clears it). Terms below 1 clear it.
+  void setUsedPixelAspect(int num, int den);
+  int getUsedPixelAspectNum() const;
+  int getUsedPixelAspectDen() const;
 
   // Frame rates hold the frame duration num/den seconds.
   void addSupportFramerate(const ZeRational* framerate);
@@ -174,6 +181,8 @@ private:
   int32_t m_profile = -99;
   int32_t m_level = -99;
   bool m_twoPass = false;
+  int32_t m_pixelAspectNum = 0;
+  int32_t m_pixelAspectDen = 0;
   uint8_t* m_saveBuffer = nullptr;
   int32_t m_saveCapacity = 0;
 };
