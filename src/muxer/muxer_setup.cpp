@@ -60,6 +60,14 @@ ZeEncoderSettings readSettings(CZeEncodecContext* codec) {
   return s;
 }
 
+// Pictures kept at the source's own pixel shape are encoded with it; the
+// stream and the codec's headers then say how wide their pixels are.
+void applyKeptPixelAspect(AVCodecContext* encoder, const CZeEncodecContext* codec) {
+  const int num = codec->getUsedPixelAspectNum(), den = codec->getUsedPixelAspectDen();
+  if (ZeMuxStreamKindOf(codec->getCodecID()) != ZE_MUX_STREAM_VIDEO || num < 1 || den < 1) return;
+  encoder->sample_aspect_ratio = AVRational{num, den};
+}
+
 bool isPcm16(int legacyCodecId) { return legacyCodecId >= 0x10000 && legacyCodecId <= 0x10003; }
 
 // The disc formats whose players read the picture shape from the stream's
@@ -241,6 +249,7 @@ ZeMuxStream* CZeMuxerState::addStream(CZeEncodecContext* codec) {
   ZeApplyEncoderSettings(settings, m_traits, stream->encoder.get(), &options, &containerOptions);
   setup.options.reset(options);
   m_containerOptions.reset(containerOptions);
+  applyKeptPixelAspect(stream->encoder.get(), codec);
   if (stream->stream) stream->stream->sample_aspect_ratio = stream->encoder->sample_aspect_ratio;
   return stream;
 }
