@@ -1,11 +1,13 @@
 #include <duvizeziru/catalogue/profile_builder.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 #include <duvizeziru/api/availability.h>
@@ -15,6 +17,7 @@
 #include <duvizeziru/profiles/muxer_context.h>
 
 #include "catalogue/audio_choices.h"
+#include "catalogue/pixel_aspect_carriage.h"
 
 const char* const kZeSourceFrameRateName = "source";
 
@@ -256,17 +259,62 @@ void fitInside(int maxWidth, int maxHeight, int& width, int& height) {
   height = static_cast<int>(height * scale + 0.5);
 }
 
-// The source's display size, kept within what the library's frames hold and
-// what the container's players take.
-void autoSize(const CZeMuxerContext& profile, const ZeSourceFacts& source, int& width, int& height) {
-  width = std::max(source.displayWidth, 1);
-  height = std::max(source.height, 1);
+// A picture size kept within what the library's frames hold and what the
+// container's players take, its shape kept, in even numbers.
+void settleSize(const CZeMuxerContext& profile, int& width, int& height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
   fitInside(ZE_MAX_FRAME_SIZE, ZE_MAX_FRAME_SIZE, width, height);
   if (profile.getMuxerID() == ZE_MUXER_DPG) fitInside(kDpgMaxWidth, kDpgMaxHeight, width, height);
   width &= ~1;
   height &= ~1;
   if (width < 2) width = 2;
   if (height < 2) height = 2;
+}
+
+// What an automatic size becomes: its pictures and their pixel shape
+// (0:0 for square pixels).
+struct ZeAutoGeometry {
+  int width = 0, height = 0;
+  int pixelAspectNum = 0, pixelAspectDen = 0;
+};
+
+// The pixel shape that shows width x height at the source's display aspect
+// exactly; false when it is square or its terms do not fit.
+bool sourceShapeAt(const ZeSourceFacts& source, int width, int height, int& num, int& den) {
+  int64_t n = int64_t(source.pixelAspectNum) * source.width * height;
+  int64_t d = int64_t(source.pixelAspectDen) * source.height * width;
+  if (n <= 0 || d <= 0) return false;
+  const int64_t common = std::gcd(n, d);
+  n /= common;
+  d /= common;
+  if (n == d || n > INT32_MAX || d > INT32_MAX) return false;
+  num = static_cast<int>(n);
+  den = static_cast<int>(d);
+  return true;
+}
+
+// The source's stored pictures with their own pixel shape, where the output
+// records that shape: no scaling, and no more pixels than the source has.
+// Elsewhere the source's display size in square pixels.
+ZeAutoGeometry autoGeometry(const CZeMuxerContext& profile, const CZeEncodecContext& video,
+                            const ZeSourceFacts& source) {
+  ZeAutoGeometry g;
+  g.width = source.width;
+  g.height = source.height;
+  settleSize(profile, g.width, g.height);
+  int num = 0, den = 0;
+  if (source.width > 0 && sourceShapeAt(source, g.width, g.height, num, den) &&
+      ZeOutputCarriesPixelAspect(profile.getMuxerID(), video.getCodecID(), g.width, g.height, num, den)) {
+    g.pixelAspectNum = num;
+    g.pixelAspectDen = den;
+    return g;
+  }
+  g = ZeAutoGeometry();
+  g.width = source.displayWidth;
+  g.height = source.height;
+  settleSize(profile, g.width, g.height);
+  return g;
 }
 
 bool isDiscContainer(int id) {
@@ -441,9 +489,9 @@ void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source) {
   if (!video) return;
   int chosen = video->getUsedResolutionIndex();
   if (video->UsedAutoResolution() && video->getSupportResolutionWidth(chosen) < 1) {
-    int w, h;
-    autoSize(profile, source, w, h);
-    video->setUsedResolution(w, h);
+    const ZeAutoGeometry g = autoGeometry(profile, *video, source);
+    video->setUsedResolution(g.width, g.height);
+    video->setUsedPixelAspect(g.pixelAspectNum, g.pixelAspectDen);
   }
   followSourceRate(*video, source.frameRate);
   followSourceShape(profile, source);

@@ -73,6 +73,8 @@ ZeSourceFacts ZeReadSourceFacts(CZeDecoder& d) {
   if (f.hasVideo) {
     f.displayWidth = d.GetVideoDisplayWidth();
     f.height = d.GetVideoDisplayHeight();
+    f.width = d.GetVideoCodecWidth();
+    d.GetVideoPixelAspect(&f.pixelAspectNum, &f.pixelAspectDen);
     double duration = ZeTimeUnitsToSeconds(d.GetVideoFrameDuration());
     f.frameRate = duration > 0 ? 1.0 / duration : d.GetVideoFrameRate();
   }

@@ -34,6 +34,10 @@ struct ZeSourceFacts {
   int sampleRate = 0;
   int channels = 0;
   ZeSampleFormat sampleFormat = ZE_SAMPLE_FMT_NONE;  // what its decoder delivers
+  // The upright pictures as stored: width (height above) and pixel shape,
+  // num:den reduced; 0:0 for square pixels.
+  int width = 0;
+  int pixelAspectNum = 0, pixelAspectDen = 0;
 };
 
 // What the user chose; every field left as it is keeps the profile's own
@@ -54,7 +58,11 @@ ZE_EXPORT bool ZeApplyProfileChoices(CZeMuxerContext& profile, const ZeProfileCh
                                      std::string& error);
 
 // Settles the entries that follow the source: "auto" size, "source" frame
-// rate, and a disc's picture shape.
+// rate, and a disc's picture shape. An "auto" size keeps the source's
+// stored pictures and their pixel shape where the container and codec
+// record it (MP4, QuickTime, Matroska, WebM; transport and program streams
+// and raw MPEG-4 through H.264, HEVC, MPEG-4 and MPEG-2 headers), and is the
+// source's display size in square pixels elsewhere.
 ZE_EXPORT void ZeFollowSource(CZeMuxerContext& profile, const ZeSourceFacts& source);
 
 // Lossless sound keeps the source's rate and depth where the profile offers
