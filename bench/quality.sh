@@ -99,7 +99,7 @@ hb_common="--cfr -r 25 -E av_aac -B 128 -R 48 --mixdown stereo --crop 0:0:0:0 --
 # mp4_job NAME SOURCE: the default MP4 profile (x264 medium, 2.5 Mbit/s).
 mp4_job() {
   local peers=()
-  mapfile -t peers < <(hb "HandBrakeCLI -i $(q "$2") -o {out} -e x264 --encoder-preset medium -b 2500 $hb_common")
+  mapfile -t peers < <(hb "HandBrakeCLI -i $(q "$2") -o {out} -e x264 --encoder-preset medium -b 2500 ${hb_common/--non-anamorphic/--auto-anamorphic}")
   job "$1" "$2" mp4 2500000 \
     duvizeziru "$ours convert $(q "$2") {out} --profile mp4-h264-aac --progress none -y" \
     ffmpeg "ffmpeg -nostdin -v error -y -i $(q "$2") -c:v libx264 -preset medium -b:v 2500k -pix_fmt yuv420p -c:a aac -b:a 128k -ar 48000 -ac 2 {out}" \

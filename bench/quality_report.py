@@ -81,11 +81,10 @@ def size_of(output):
 
 # What the jobs cannot make alike, whatever the encoder settings.
 NOTES = [
-    'DVD-like -> MP4: the source has 16:15 (PAL 4:3) pixels. Ours writes square pixels at the same '
-    'height (768x576), HandBrake with --non-anamorphic at the same width (720x540), the ffmpeg CLI '
-    'keeps 720x576 with the pixel aspect; the two that scale are measured after scaling back, which '
-    'costs them some SSIM. All three x264 runs overshoot the 2.5 Mbit/s alike on this woven, '
-    'very detailed picture (one-pass ABR over 20 s).',
+    'DVD-like -> MP4: the source has 16:15 (PAL 4:3) pixels; all three keep its 720x576 pictures '
+    'with that pixel aspect (HandBrake in its default anamorphic mode), so none scales. All three '
+    'x264 runs overshoot the 2.5 Mbit/s alike on this woven, very detailed picture (one-pass ABR '
+    'over 20 s).',
     'VP9: HandBrake names libvpx speeds by presets; its "faster" is deadline good with cpu-used 4, '
     'the setting ours and the ffmpeg CLI use. VP9 and AV1 write no options string: the table shows '
     'what ffprobe finds (key frames, B pictures, bitrate).',
