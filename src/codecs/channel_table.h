@@ -9,19 +9,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "core/channel_order.h"
+
 #define ZE_MAX_OUTPUT_CHANNELS 6
 #define ZE_BLOCK_SAMPLES 256
-
-// Short names for the roles the output tables are written in.
-namespace ze_channel_roles {
-constexpr AVChannel U = AV_CHAN_UNUSED;
-constexpr AVChannel L = AV_CHAN_FRONT_LEFT;
-constexpr AVChannel R = AV_CHAN_FRONT_RIGHT;
-constexpr AVChannel C = AV_CHAN_FRONT_CENTER;
-constexpr AVChannel LS = AV_CHAN_SIDE_LEFT;
-constexpr AVChannel RS = AV_CHAN_SIDE_RIGHT;
-constexpr AVChannel LFE = AV_CHAN_LOW_FREQUENCY;
-}  // namespace ze_channel_roles
 
 // One row of a decoder's output table, keyed by the library's channel mode
 // after decoding (its flags with the level bit removed).

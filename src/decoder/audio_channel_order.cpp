@@ -7,21 +7,6 @@
 
 namespace {
 
-const AVChannel kOrders[ZE_MAX_MIX_CHANNELS][ZE_MAX_MIX_CHANNELS] = {
-    {AV_CHAN_FRONT_CENTER},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_BACK_CENTER},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_BACK_CENTER},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_SIDE_LEFT,
-     AV_CHAN_SIDE_RIGHT},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
-     AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
-     AV_CHAN_BACK_CENTER, AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
-    {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT, AV_CHAN_FRONT_CENTER, AV_CHAN_LOW_FREQUENCY,
-     AV_CHAN_BACK_LEFT, AV_CHAN_BACK_RIGHT, AV_CHAN_SIDE_LEFT, AV_CHAN_SIDE_RIGHT},
-};
-
 // Where a role goes when the output order lacks it: groups tried in turn,
 // the first whose roles are all present wins.
 struct ZeFallback {
@@ -51,19 +36,13 @@ const ZeFallback kFallbacks[] = {
       {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}}},
 };
 
-int slotOf(const AVChannel* order, int n, AVChannel role) {
-  for (int t = 0; t < n; ++t)
-    if (order[t] == role) return t;
-  return -1;
-}
-
 void feed(ZeChannelMix& mix, int target, int source) {
   mix.sources[target][mix.sourceCount[target]++] = static_cast<int8_t>(source);
 }
 
 // Output slots for a role the order lacks; roles without a rule go to the
 // centre, or to both fronts.
-int fallbackSlots(const AVChannel* order, int n, AVChannel role, int* slots) {
+int fallbackSlots(int n, AVChannel role, int* slots) {
   static const AVChannel kDefault[2][2] = {{AV_CHAN_FRONT_CENTER, kNone},
                                            {AV_CHAN_FRONT_LEFT, AV_CHAN_FRONT_RIGHT}};
   const AVChannel(*groups)[2] = kDefault;
@@ -81,7 +60,7 @@ int fallbackSlots(const AVChannel* order, int n, AVChannel role, int* slots) {
     bool complete = true;
     for (AVChannel r : groups[g]) {
       if (r == kNone) continue;
-      int t = slotOf(order, n, r);
+      int t = ZeLibraryChannelIndex(n, r);
       if (t < 0) complete = false;
       else slots[count++] = t;
     }
@@ -96,24 +75,23 @@ ZeChannelMix ZeChannelMixFor(const AVChannelLayout& layout) {
   ZeChannelMix mix;
   int n = layout.nb_channels;
   mix.sourceChannels = std::max(0, n);
-  mix.channels = std::min(mix.sourceChannels, ZE_MAX_MIX_CHANNELS);
-  if (n > ZE_MAX_MIX_CHANNELS || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+  mix.channels = std::min(mix.sourceChannels, ZE_MAX_LIBRARY_CHANNELS);
+  if (n > ZE_MAX_LIBRARY_CHANNELS || layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     for (int t = 0; t < mix.channels; ++t) feed(mix, t, t);
-    mix.identity = n <= ZE_MAX_MIX_CHANNELS;
+    mix.identity = n <= ZE_MAX_LIBRARY_CHANNELS;
     return mix;
   }
   if (n < 1) return mix;
-  const AVChannel* order = kOrders[n - 1];
   for (int s = 0; s < n; ++s) {
     AVChannel role = av_channel_layout_channel_from_index(&layout, s);
     if (role == AV_CHAN_UNUSED) continue;
-    int t = n == 1 ? 0 : slotOf(order, n, role);
+    int t = n == 1 ? 0 : ZeLibraryChannelIndex(n, role);
     if (t >= 0) {
       feed(mix, t, s);
       continue;
     }
     int slots[2];
-    int count = fallbackSlots(order, n, role, slots);
+    int count = fallbackSlots(n, role, slots);
     for (int i = 0; i < count; ++i) feed(mix, slots[i], s);
   }
   for (int t = 0; t < n; ++t)
@@ -193,7 +171,7 @@ void mixSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool plan
   using Traits = ZeSampleTraits<T>;
   const int n = mix.channels;
   const int stride = mix.sourceChannels;
-  T in[ZE_MAX_MIX_CHANNELS];
+  T in[ZE_MAX_LIBRARY_CHANNELS];
   for (int i = 0; i < samples; ++i) {
     for (int s = 0; s < n; ++s)
       in[s] = planar ? reinterpret_cast<const T*>(planes[s])[i]
@@ -210,7 +188,7 @@ void mixSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool plan
 template <class T>
 void writeSamples(const ZeChannelMix& mix, const uint8_t* const* planes, bool planar, int samples,
                   T* out) {
-  int8_t map[ZE_MAX_MIX_CHANNELS];
+  int8_t map[ZE_MAX_LIBRARY_CHANNELS];
   for (int t = 0; t < mix.channels; ++t) {
     if (mix.sourceCount[t] != 1) return mixSamples(mix, planes, planar, samples, out);
     map[t] = mix.sources[t][0];

@@ -1,7 +1,5 @@
 // Decoded audio put into the library's channel order for its channel count
-// (1 FC; 2 FL FR; 3 FL FR BC; 4 FL FR FC BC; 5 FL FR FC SL SR;
-// 6 FL FR FC LFE SL SR; 7 FL FR FC LFE BC SL SR; 8 FL FR FC LFE BL BR SL SR),
-// whatever order the decoder produced it in.
+// (core/channel_order.h), whatever order the decoder produced it in.
 #pragma once
 
 #include <stdint.h>
@@ -11,7 +9,8 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#define ZE_MAX_MIX_CHANNELS 8
+#include "core/channel_order.h"
+
 
 // Which decoded channels feed each output channel. A channel whose role the
 // output order lacks goes to its nearest neighbour (a side or back surround
@@ -24,8 +23,8 @@ struct ZeChannelMix {
   int sourceChannels = 0;
   // True when every output channel is the decoded channel of its own index.
   bool identity = true;
-  int sourceCount[ZE_MAX_MIX_CHANNELS] = {};
-  int8_t sources[ZE_MAX_MIX_CHANNELS][ZE_MAX_MIX_CHANNELS] = {};
+  int sourceCount[ZE_MAX_LIBRARY_CHANNELS] = {};
+  int8_t sources[ZE_MAX_LIBRARY_CHANNELS][ZE_MAX_LIBRARY_CHANNELS] = {};
 };
 
 // The mix from layout (as the decoder reports it) to the library's order.

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/channel_order.h"
 #include "core/legacy_ids.h"
 
 namespace {
@@ -23,29 +24,48 @@ struct ZeMixInput {
   double level;
 };
 
-// The channels that feed each side, by position in the library's order:
-//   3 FL FR BC            4 FL FR FC BC          5 FL FR FC SL SR
-//   6 FL FR FC LFE SL SR  7 FL FR FC LFE BC SL SR
-//   8 FL FR FC LFE BL BR SL SR
-// LFE feeds neither side.
+// The channels that feed each side, by position in the library's order.
 struct ZeMixRoles {
   int count;
   ZeMixInput left[4];
   ZeMixInput right[4];
 };
 
-constexpr double C = kMinus3dB, B = kSharedBack;
-constexpr ZeMixRoles kRoles[9] = {
-    {0, {}, {}},
-    {0, {}, {}},
-    {0, {}, {}},
-    {2, {{0, 1}, {2, B}}, {{1, 1}, {2, B}}},
-    {3, {{0, 1}, {2, C}, {3, B}}, {{1, 1}, {2, C}, {3, B}}},
-    {3, {{0, 1}, {2, C}, {3, C}}, {{1, 1}, {2, C}, {4, C}}},
-    {3, {{0, 1}, {2, C}, {4, C}}, {{1, 1}, {2, C}, {5, C}}},
-    {4, {{0, 1}, {2, C}, {4, B}, {5, C}}, {{1, 1}, {2, C}, {4, B}, {6, C}}},
-    {4, {{0, 1}, {2, C}, {4, C}, {6, C}}, {{1, 1}, {2, C}, {5, C}, {7, C}}},
-};
+// A role's level in one side: that side's front at full level, the centre
+// and that side's surround or back at -3 dB, a back centre at -6 dB; LFE
+// feeds neither side.
+constexpr double levelInSide(AVChannel role, bool left) {
+  using namespace ze_channel_roles;
+  if (role == (left ? L : R)) return 1;
+  if (role == C || role == (left ? LS : RS) || role == (left ? BL : BR)) return kMinus3dB;
+  if (role == BC) return kSharedBack;
+  return 0;
+}
+
+constexpr int sideInputs(int channels, bool left, ZeMixInput* inputs) {
+  int count = 0;
+  for (int c = 0; c < channels; ++c) {
+    const double level = levelInSide(ZeLibraryChannelRole(channels, c), left);
+    if (level > 0) inputs[count++] = ZeMixInput{c, level};
+  }
+  return count;
+}
+
+constexpr ZeMixRoles rolesFor(int channels) {
+  ZeMixRoles roles{};
+  roles.count = sideInputs(channels, true, roles.left);
+  if (sideInputs(channels, false, roles.right) != roles.count) roles.count = -1;
+  return roles;
+}
+
+constexpr ZeMixRoles kRoles[9] = {{}, {}, {}, rolesFor(3), rolesFor(4), rolesFor(5),
+                                  rolesFor(6), rolesFor(7), rolesFor(8)};
+static_assert(kRoles[3].count > 0 && kRoles[4].count > 0 && kRoles[5].count > 0 &&
+                  kRoles[6].count > 0 && kRoles[7].count > 0 && kRoles[8].count > 0,
+              "both sides of every mix take as many channels");
+// The vector path of 5.1 reads front, centre and surround in that order.
+static_assert(kRoles[6].count == 3 && kRoles[6].left[1].channel == 2 && kRoles[6].left[2].channel == 4,
+              "5.1 feeds each side from its front, the centre and its surround");
 
 // Each side's levels divided by their sum: a side never exceeds its loudest
 // input, so the mix cannot clip.

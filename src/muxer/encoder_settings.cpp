@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 
+#include "core/channel_order.h"
 #include "core/legacy_ids.h"
 #include "muxer/encoder_speed.h"
 
@@ -303,10 +304,10 @@ ZeMuxStreamKind ZeMuxStreamKindOf(int codecId) {
 }
 
 void ZeChannelLayoutFor(int channels, AVChannelLayout* layout) {
-  static const uint64_t masks[] = {0, 0x4, 0x3, 0x103, 0x107, 0x607, 0x60F};
+  const uint64_t mask = ZeLibraryChannelMask(channels);
   av_channel_layout_uninit(layout);
-  if (channels >= 1 && channels <= 6) {
-    av_channel_layout_from_mask(layout, masks[channels]);
+  if (mask) {
+    av_channel_layout_from_mask(layout, mask);
   } else if (channels > 0) {
     av_channel_layout_default(layout, channels);
   }
