@@ -16,6 +16,7 @@
 #include "decoder/decoder_state.h"
 #include "decoder/ffmpeg_decode.h"
 #include "decoder/media_input.h"
+#include "decoder/packet_loop.h"
 
 namespace {
 
@@ -33,53 +34,23 @@ bool isMpegAudioSync(const uint8_t* data) { return data[0] == 0xFF && (data[1] &
 }  // namespace
 
 int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame) {
-  while (!m_state->m_kinds[kAudio].exit) {
-    if (m_state->m_kinds[kAudio].seekPending) m_state->dropPendingPacket(kAudio);
-    bool final = false;
-    int r;
-    AVPacket* pending = m_state->m_kinds[kAudio].pending;
-    if (pending && m_state->m_audioPendingReady) {
-      bool keep = false;
-      r = DecodeAudioFrame(frame, pending, keep, false);
-      if (!keep)
-        m_state->dropPendingPacket(kAudio);
-      else
-        m_state->m_audioPendingReady = r != kNotWhole;
-    } else {
-      r = m_state->audioFromQueueOrFile(frame, &final);
+  struct AudioHooks : ZePacketHooks<ZE_STREAM_KIND_AUDIO, 1> {
+    CZeDecoder& decoder;
+    CZeAudioFrame* frame;
+    ZePacketOutcome decode(AVPacket* p, bool& keep) {
+      int r = decoder.DecodeAudioFrame(frame, p, keep, false);
+      return r == kNotWhole ? ZePacketOutcome{ZePacketStep::Incomplete} : ZePacketOutcomeOf(r);
     }
-    if (final || r <= 0) return r;
-  }
-  return 1;
-}
-
-int CZeDecoderState::audioFromQueueOrFile(CZeAudioFrame* frame, bool* final) {
-  AVPacket* q = takeQueuedPacket(kAudio);
-  if (IsFlushPacket(q)) {
-    dropPendingPacket(kAudio);
-    m_kinds[kAudio].seekPending = false;
-    CZeAutoLock lock(m_kinds[kAudio].codecLock);
-    restartAudioTiming();
-    m_owner.flushAudioContext();
-    return 1;
-  }
-  if (q) {
-    if (m_kinds[kAudio].pending) joinPendingAudio(q);
-    bool keep = false;
-    int r = m_owner.DecodeAudioFrame(frame, q, keep, false);
-    if (keep) {
-      m_kinds[kAudio].pending = q;
-      m_audioPendingReady = r != kNotWhole;
-    } else {
-      ReleasePacket(q);
+    void join(AVPacket* p) { decoder.m_state->joinPendingAudio(p); }
+    void flush() {
+      CZeAutoLock lock(decoder.m_state->m_kinds[kAudio].codecLock);
+      decoder.m_state->restartAudioTiming();
+      decoder.flushAudioContext();
     }
-    return r;
-  }
-  int read = readUntilQueued(kAudio);
-  if (read > 0) return 1;
-  *final = true;
-  if (read == 0) return 1;
-  return audioAtEndOfFile(frame);
+    ZeReadResult readMore() { return decoder.m_state->readUntilQueued(kKind); }
+    ZePacketStep atEnd() { return decoder.m_state->audioAtEndOfFile(frame); }
+  } hooks{{}, *this, frame};
+  return ZeRunPacketLoop(*m_state, hooks);
 }
 
 // The pending packet's bytes go in front of q's: together they may make a
@@ -99,21 +70,21 @@ void CZeDecoderState::joinPendingAudio(AVPacket* q) {
 }
 
 // The rest of a pending packet, then what FFmpeg's decoder still holds, one
-// frame a call; 1 once nothing is left. A partial frame is dropped.
-int CZeDecoderState::audioAtEndOfFile(CZeAudioFrame* frame) {
+// frame a call. A partial frame is dropped.
+ZePacketStep CZeDecoderState::audioAtEndOfFile(CZeAudioFrame* frame) {
   if (AVPacket* pending = m_kinds[kAudio].pending) {
     bool keep = false;
-    int r = m_audioPendingReady ? m_owner.DecodeAudioFrame(frame, pending, keep, true) : 1;
+    int r = m_kinds[kAudio].pendingReady ? m_owner.DecodeAudioFrame(frame, pending, keep, true) : 1;
     if (!(keep && r == 0)) dropPendingPacket(kAudio);
-    if (r == 0) return 0;
+    if (r == 0) return ZePacketStep::Frame;
   }
   AVPacket* empty = AllocPacket();
-  if (!empty) return 1;
+  if (!empty) return ZePacketStep::Ended;
   empty->stream_index = m_kinds[kAudio].fileIndex;
   bool keep = false;
   int r = m_owner.DecodeAudioFrame(frame, empty, keep, true);
   ReleasePacket(empty);
-  return r == 0 ? 0 : 1;
+  return r == 0 ? ZePacketStep::Frame : ZePacketStep::Ended;
 }
 
 int CZeDecoder::DecodeAudioFrame(CZeAudioFrame* frame, AVPacket* p, bool& keep, bool /*last*/) {

@@ -85,7 +85,7 @@ AVPacket* CZeDecoderState::takeQueuedPacket(ZeStreamKind kind) {
 void CZeDecoderState::dropPendingPacket(ZeStreamKind kind) {
   ReleasePacket(m_kinds[kind].pending);
   m_kinds[kind].pending = nullptr;
-  if (kind == ZE_STREAM_KIND_AUDIO) m_audioPendingReady = false;
+  m_kinds[kind].pendingReady = false;
 }
 
 bool CZeDecoderState::isStalePacket(ZeStreamKind kind, const AVPacket* p) {

@@ -21,6 +21,7 @@
 #include <duvizeziru/frames/video_frame_queue.h>
 
 #include "core/av_ptr.h"
+#include "decoder/packet_step.h"
 
 class CZeCriticalQueue;
 class CZeMediaInput;
@@ -61,6 +62,9 @@ struct ZeDecoderKindState {
   std::atomic<bool> holdsUpReader{false};
   // A packet kept between two decode calls (the kind's thread only).
   AVPacket* pending = nullptr;
+  // Whether pending may be decoded again as it is; false while it holds less
+  // than a whole frame and waits for the next packet (the kind's thread only).
+  bool pendingReady = false;
   // Set once the chosen stream can bring no more packets: a still picture
   // attached to the file (an album cover) comes once, as the file's first
   // packet. The kind's thread then ends instead of reading the rest of the
@@ -166,9 +170,11 @@ public:
   void dropPendingPacket(ZeStreamKind kind);
   // A packet of a stream no longer chosen: never decoded.
   bool isStalePacket(ZeStreamKind kind, const AVPacket* p);
-  // Reads packets until one of the kind's is queued (1) or the file ends
-  // (-1); 0 when the exit flag stops it.
-  int readUntilQueued(ZeStreamKind kind);
+  // Reads packets until one of the kind's is queued, the file ends or the
+  // exit flag stops it.
+  ZeReadResult readUntilQueued(ZeStreamKind kind);
+  // Queued while the kind's queue holds packets, FileEnded once it is empty.
+  ZeReadResult queuedOrEnded(ZeStreamKind kind);
 
   // --- the decoding threads and the host's side of them
   // (decoder_threads.cpp) ---
@@ -196,8 +202,7 @@ public:
   void StopSubpDecoder();
 
   // --- video decoding (video_decoding.cpp) ---
-  int videoFromQueueOrFile(CZeVideoFrame* frame, bool* final);
-  int drainVideo(CZeVideoFrame* frame);
+  ZePacketStep drainVideo(CZeVideoFrame* frame);
   int decodeVideoPacket(AVCodecContext* c, AVPacket* p, int* got);
   long long repairVideoTimestamp(AVFrame* picture);
   long long untimedVideoTimestamp();
@@ -206,9 +211,8 @@ public:
   // --- audio decoding (audio_decoding.cpp) ---
   int decodeAudioPacket(AVCodecContext* c, CZeAudioFrame* frame, AVPacket* p, int* produced,
                         int* channels, long long* packetPts);
-  int audioFromQueueOrFile(CZeAudioFrame* frame, bool* final);
   void restartAudioTiming();
-  int audioAtEndOfFile(CZeAudioFrame* frame);
+  ZePacketStep audioAtEndOfFile(CZeAudioFrame* frame);
   void joinPendingAudio(AVPacket* q);
   long long audioTimestamp(long long packetPts, int produced, long long bytesPerSecond);
 
@@ -227,7 +231,6 @@ public:
   AVPacket* m_flushPacket = nullptr;
   // Set when the video or audio thread files a subtitle packet.
   CZeEvent m_packetArrivalEvent;
-  bool m_audioPendingReady = false;
   long long m_lastAudioTimestamp = ZE_NOPTS_VALUE;
   long long m_audioBytePosition = 0;
   // Video timing: last, last corrected and first timestamps, timed frame

@@ -47,6 +47,6 @@ bool CZeDecoder::TakeCodedPacket(ZeStreamKind kind, CZeCodedPacket* packet) {
       m_state->ReleasePacket(p);
       return taken;
     }
-    if (m_state->readUntilQueued(kind) <= 0) return false;
+    if (m_state->readUntilQueued(kind) != ZeReadResult::Queued) return false;
   }
 }

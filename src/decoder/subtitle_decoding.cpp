@@ -14,6 +14,7 @@
 #include "decoder/builtin_routes.h"
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
+#include "decoder/packet_loop.h"
 #include "decoder/subtitle_palette.h"
 #include "subtitles/ass_event_text.h"
 #include "subtitles/subtitle_styles.h"
@@ -41,44 +42,31 @@ bool hasTextRect(const AVSubtitle* subtitle) {
 }  // namespace
 
 int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame) {
-  while (!m_state->m_kinds[kSubtitle].exit) {
-    if (m_state->m_kinds[kSubtitle].seekPending) m_state->dropPendingPacket(kSubtitle);
-    if (AVPacket* pending = m_state->m_kinds[kSubtitle].pending) {
-      bool remaining = false;
-      int r = DecodeSubtitleFrame(frame, pending, remaining);
-      if (!remaining) m_state->dropPendingPacket(kSubtitle);
-      if (r != 1) return r;
-      continue;
+  struct SubtitleHooks : ZePacketHooks<ZE_STREAM_KIND_SUBTITLE, kStop> {
+    CZeDecoder& decoder;
+    CZeSubtitleFrame* frame;
+    ZePacketOutcome decode(AVPacket* p, bool& keep) {
+      return ZePacketOutcomeOf(decoder.DecodeSubtitleFrame(frame, p, keep));
     }
-    AVPacket* p = m_state->takeQueuedPacket(kSubtitle);
-    if (m_state->IsFlushPacket(p)) {
-      m_state->m_kinds[kSubtitle].seekPending = false;
-      CZeAutoLock lock(m_state->m_kinds[kSubtitle].codecLock);
-      flushSubpContext();
-      continue;
+    void join(AVPacket*) {}
+    void flush() {
+      CZeAutoLock lock(decoder.m_state->m_kinds[kSubtitle].codecLock);
+      decoder.flushSubpContext();
     }
-    if (p) {
-      bool remaining = false;
-      int r = DecodeSubtitleFrame(frame, p, remaining);
-      if (remaining)
-        m_state->m_kinds[kSubtitle].pending = p;
-      else
-        m_state->ReleasePacket(p);
-      if (r != 1) return r;
-      continue;
+    ZeReadResult readMore() {
+      CZeDecoderState& state = *decoder.m_state;
+      int read = decoder.ReadPacket();
+      // A packet of no chosen stream leaves nobody else reading: read on.
+      if (read == kSubtitle || read == kUnchosenPacket) return ZeReadResult::Queued;
+      if (read < 0) return state.queuedOrEnded(kSubtitle);
+      // Another kind's packet: the other threads read on and signal ours.
+      state.m_packetArrivalEvent.Wait(kPacketWaitMs);
+      state.m_packetArrivalEvent.Reset();
+      return ZeReadResult::Queued;
     }
-    int read = ReadPacket();
-    // A packet of no chosen stream leaves nobody else reading: read on.
-    if (read == kSubtitle || read == kUnchosenPacket) continue;
-    if (read < 0) {
-      if (m_state->m_kinds[kSubtitle].packets.Count() > 0) continue;
-      return kStop;
-    }
-    // Another kind's packet: the other threads read on and signal ours.
-    m_state->m_packetArrivalEvent.Wait(kPacketWaitMs);
-    m_state->m_packetArrivalEvent.Reset();
-  }
-  return kStop;
+    ZePacketStep atEnd() { return ZePacketStep::Ended; }
+  } hooks{{}, *this, frame};
+  return ZeRunPacketLoop(*m_state, hooks);
 }
 
 int CZeDecoder::DecodeSubtitleFrame(CZeSubtitleFrame* frame, AVPacket* p, bool& remaining) {
@@ -159,7 +147,8 @@ void CZeDecoderState::stampSubtitle(AVSubtitle* subtitle, const AVPacket* p) {
     return;
   }
   // A subtitle record counts in FFmpeg's microseconds.
-  subtitle->pts = ZeFromTimeUnits(sinceTimeOrigin(kSubtitle, p->pts), 1, AV_TIME_BASE, ZeRounding::TowardZero);
+  subtitle->pts =
+      ZeFromTimeUnits(sinceTimeOrigin(kSubtitle, p->pts), 1, AV_TIME_BASE, ZeRounding::TowardZero);
   // The packet's duration is the display duration the demuxer read; without
   // one the times the decoder read from the subtitle itself stand (a DVD
   // subpicture's start and stop commands). An end the decoder does not know

@@ -13,6 +13,7 @@
 #include "decoder/decoder_state.h"
 #include "decoder/ffmpeg_decode.h"
 #include "decoder/media_input.h"
+#include "decoder/packet_loop.h"
 #include "decoder/picture_fitter.h"
 #include "decoder/video_clock.h"
 #include "frames/picture_rotation.h"
@@ -69,74 +70,51 @@ AVFrame* turnUpright(CZePictureRotator& rotator, const AVFrame* picture, int tur
 }  // namespace
 
 int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame) {
-  while (!m_state->m_kinds[kVideo].exit) {
-    // What is pending was read before a seek the thread has not met yet.
-    if (m_state->m_kinds[kVideo].seekPending) m_state->dropPendingPacket(kVideo);
-    bool final = false;
-    int r;
-    if (AVPacket* pending = m_state->m_kinds[kVideo].pending) {
-      bool keep = false;
-      r = DecodeVideoFrame(frame, pending, keep);
-      if (!keep) m_state->dropPendingPacket(kVideo);
-    } else {
-      r = m_state->videoFromQueueOrFile(frame, &final);
+  struct VideoHooks : ZePacketHooks<ZE_STREAM_KIND_VIDEO, 1> {
+    CZeDecoder& decoder;
+    CZeVideoFrame* frame;
+    ZePacketOutcome decode(AVPacket* p, bool& keep) {
+      return ZePacketOutcomeOf(decoder.DecodeVideoFrame(frame, p, keep));
     }
-    if (final || r <= 0) return r;
-  }
-  return 1;
+    void join(AVPacket*) {}
+    void flush() {
+      ZeRestartVideoClock(*decoder.m_state->m_videoClock);
+      decoder.flushVideoContext();
+    }
+    ZeReadResult readMore() { return decoder.m_state->readUntilQueued(kKind); }
+    ZePacketStep atEnd() { return decoder.m_state->drainVideo(frame); }
+  } hooks{{}, *this, frame};
+  return ZeRunPacketLoop(*m_state, hooks);
 }
 
-// 1 goes round again unless final is set.
-int CZeDecoderState::videoFromQueueOrFile(CZeVideoFrame* frame, bool* final) {
-  AVPacket* p = takeQueuedPacket(kVideo);
-  if (IsFlushPacket(p)) {
-    dropPendingPacket(kVideo);
-    m_kinds[kVideo].seekPending = false;
-    ZeRestartVideoClock(*m_videoClock);
-    m_owner.flushVideoContext();
-    return 1;
-  }
-  if (p) {
-    bool keep = false;
-    int r = m_owner.DecodeVideoFrame(frame, p, keep);
-    if (keep)
-      m_kinds[kVideo].pending = p;
-    else
-      ReleasePacket(p);
-    return r;
-  }
-  int read = readUntilQueued(kVideo);
-  if (read > 0) return 1;
-  *final = true;
-  if (read == 0) return 1;
-  return drainVideo(frame);
-}
-
-// At the end of the file: the pictures the decoder still holds, one a call;
-// 1 once it holds none. A decoder that fails while draining has nothing more
-// to give: asked again, it fails again, so that is the end of the stream too.
-int CZeDecoderState::drainVideo(CZeVideoFrame* frame) {
+// At the end of the file: the pictures the decoder still holds, one a call.
+// A decoder that fails while draining has nothing more to give: asked again,
+// it fails again, so that is the end of the stream too.
+ZePacketStep CZeDecoderState::drainVideo(CZeVideoFrame* frame) {
   AVPacket* empty = AllocPacket();
-  if (!empty) return 1;
+  if (!empty) return ZePacketStep::Ended;
   empty->stream_index = m_kinds[kVideo].fileIndex;
   bool keep = false;
   int r = m_owner.DecodeVideoFrame(frame, empty, keep);
   ReleasePacket(empty);
-  return r < 0 ? 1 : r;
+  return r == 0 ? ZePacketStep::Frame : ZePacketStep::Ended;
 }
 
-int CZeDecoderState::readUntilQueued(ZeStreamKind kind) {
+ZeReadResult CZeDecoderState::readUntilQueued(ZeStreamKind kind) {
   for (;;) {
-    if (m_kinds[kind].exit) return 0;
-    if (m_kinds[kind].inputEnded) return m_kinds[kind].packets.Count() > 0 ? 1 : -1;
+    if (m_kinds[kind].exit) return ZeReadResult::Stopped;
+    if (m_kinds[kind].inputEnded) return queuedOrEnded(kind);
     int read = m_owner.ReadPacket();
-    if (read == kind) return 1;
+    if (read == kind) return ZeReadResult::Queued;
     if (read == ZE_STREAM_KIND_SUBTITLE) m_packetArrivalEvent.Set();
-    if (read < 0) {
-      // Another thread may have filed our last packets just before the end.
-      return m_kinds[kind].packets.Count() > 0 ? 1 : -1;
-    }
+    if (read < 0) return queuedOrEnded(kind);
   }
+}
+
+// At the end of the file: another thread may have filed our last packets
+// just before it.
+ZeReadResult CZeDecoderState::queuedOrEnded(ZeStreamKind kind) {
+  return m_kinds[kind].packets.Count() > 0 ? ZeReadResult::Queued : ZeReadResult::FileEnded;
 }
 
 int CZeDecoder::DecodeVideoFrame(CZeVideoFrame* frame, AVPacket* p, bool& keep) {

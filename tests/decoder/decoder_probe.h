@@ -51,7 +51,7 @@ public:
   bool IsFlushPacket(const AVPacket* p) { return State().IsFlushPacket(p); }
   CZePacketQueue& PacketQueue(ZeStreamKind kind) { return State().m_kinds[kind].packets; }
   AVPacket*& PendingPacket(ZeStreamKind kind) { return State().m_kinds[kind].pending; }
-  bool& AudioPendingReady() { return State().m_audioPendingReady; }
+  bool& AudioPendingReady() { return State().m_kinds[ZE_STREAM_KIND_AUDIO].pendingReady; }
   AVPacket* FlushPacket() { return State().m_flushPacket; }
   CZePacketPool& Pool() { return *State().m_packetPool; }
   AVFormatContext* Format() { return State().m_input->Format(); }
