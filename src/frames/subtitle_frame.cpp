@@ -89,12 +89,3 @@ int64_t CZeSubtitleFrame::GetDisplayEndTime() {
   int64_t end = displayTime(m_subtitle->pts, m_subtitle->end_display_time);
   return end == AV_NOPTS_VALUE ? ZE_NOPTS_VALUE : end;
 }
-
-CZeSemaObject* CZeSubtitleFrameQueue::CreateObject() {
-  CZeSubtitleFrame* frame = static_cast<CZeSubtitleFrame*>(CZeTypedFrameQueue::CreateObject());
-  if (frame && !frame->GetSubtitle()) {
-    delete frame;
-    return nullptr;
-  }
-  return frame;
-}
