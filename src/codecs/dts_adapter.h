@@ -1,4 +1,4 @@
-// CZeDTSDecoder: DTS decoding with libdca behind ZeDecodeDTSCodec.
+// CZeDTSCodec: DTS decoding with libdca behind ZeDecodeDTSCodec.
 #pragma once
 
 #include <stdint.h>
@@ -13,19 +13,19 @@ extern "C" {
 #define ZE_DTS_FRAME_CAPACITY 24576
 #define ZE_DTS_HEADER_SIZE 14
 
-class CZeDTSDecoder
-    : public CZeSyncAudioCodec<CZeDTSDecoder, ZE_DTS_HEADER_SIZE, ZE_DTS_FRAME_CAPACITY> {
+class CZeDTSCodec
+    : public CZeSyncAudioCodec<CZeDTSCodec, ZE_DTS_HEADER_SIZE, ZE_DTS_FRAME_CAPACITY> {
 public:
-  CZeDTSDecoder();
-  ~CZeDTSDecoder() override;
-  CZeDTSDecoder(const CZeDTSDecoder&) = delete;
-  CZeDTSDecoder& operator=(const CZeDTSDecoder&) = delete;
+  CZeDTSCodec();
+  ~CZeDTSCodec() override;
+  CZeDTSCodec(const CZeDTSCodec&) = delete;
+  CZeDTSCodec& operator=(const CZeDTSCodec&) = delete;
 
   static bool Accepts(AVCodecID id);
   bool IsReady() const { return m_state != nullptr; }
 
 private:
-  friend class CZeSyncAudioCodec<CZeDTSDecoder, ZE_DTS_HEADER_SIZE, ZE_DTS_FRAME_CAPACITY>;
+  friend class CZeSyncAudioCodec<CZeDTSCodec, ZE_DTS_HEADER_SIZE, ZE_DTS_FRAME_CAPACITY>;
   int SyncInfo();
   const ZeChannelRow* StartFrame();
   int BlockCount() { return dca_blocks_num(m_state); }

@@ -1,4 +1,4 @@
-#include "codecs/dts_decoder.h"
+#include "codecs/dts_adapter.h"
 
 #include <duvizeziru/codecs/dts_codec.h>
 
@@ -45,19 +45,19 @@ int RequestedFlags(int streamFlags) {
 
 }  // namespace
 
-CZeDTSDecoder::CZeDTSDecoder() : CZeSyncAudioCodec(0) { m_state = dca_init(0); }
+CZeDTSCodec::CZeDTSCodec() : CZeSyncAudioCodec(0) { m_state = dca_init(0); }
 
-CZeDTSDecoder::~CZeDTSDecoder() {
+CZeDTSCodec::~CZeDTSCodec() {
   if (m_state) dca_free(m_state);
 }
 
-bool CZeDTSDecoder::Accepts(AVCodecID id) { return id == ZeToAVCodecID(ZE_LEGACY_CODEC_DTS); }
+bool CZeDTSCodec::Accepts(AVCodecID id) { return id == ZeToAVCodecID(ZE_LEGACY_CODEC_DTS); }
 
-int CZeDTSDecoder::SyncInfo() {
+int CZeDTSCodec::SyncInfo() {
   return dca_syncinfo(m_state, m_frame, &m_flags, &m_sampleRate, &m_bitRate, &m_frameLength);
 }
 
-const ZeChannelRow* CZeDTSDecoder::StartFrame() {
+const ZeChannelRow* CZeDTSCodec::StartFrame() {
   int flags = RequestedFlags(m_flags);
   m_flags |= DCA_ADJUST_LEVEL;
   level_t level = m_level;
@@ -69,22 +69,22 @@ const ZeChannelRow* CZeDTSDecoder::StartFrame() {
 
 ZE_EXTERN_C_BEGIN
 
-int ZeOpenDTSCodec(AVCodecContext* context) { return ZeOpenBuiltinCodec<CZeDTSDecoder>(context); }
+int ZeOpenDTSCodec(AVCodecContext* context) { return ZeOpenBuiltinCodec<CZeDTSCodec>(context); }
 
 int ZeDecodeDTSCodec(AVCodecContext* context, short* samples, int* size, AVPacket* packet) {
-  CZeDTSDecoder* adapter = ZeBuiltinAdapter<CZeDTSDecoder>(context);
+  CZeDTSCodec* adapter = ZeBuiltinAdapter<CZeDTSCodec>(context);
   if (!adapter || !samples || !size) return -1;
   return adapter->Decode(context, samples, size, packet);
 }
 
 int ZeFlushDTSCodec(AVCodecContext* context) {
-  CZeDTSDecoder* adapter = ZeBuiltinAdapter<CZeDTSDecoder>(context);
+  CZeDTSCodec* adapter = ZeBuiltinAdapter<CZeDTSCodec>(context);
   if (adapter) adapter->Flush();
   return 0;
 }
 
 int ZeCloseDTSCodec(AVCodecContext* context) {
-  return ZeCloseBuiltinCodec<CZeDTSDecoder>(context);
+  return ZeCloseBuiltinCodec<CZeDTSCodec>(context);
 }
 
 ZE_EXTERN_C_END
