@@ -1,15 +1,11 @@
-// Seeking, the thumbnail, and the packet bookkeeping the decoding threads
-// share.
+// Seeking: every kind's queues emptied and a flush packet put in each.
 #include <duvizeziru/decoder/decoder.h>
-
-#include <new>
 
 #include <duvizeziru/core/text.h>
 
 #include "core/log_sink.h"
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
-#include "decoder/packet_pool.h"
 
 bool CZeDecoder::SeekMediaFile(long long t) {
   CZeLogSourceScope source(m_state->m_input->Url());
@@ -47,47 +43,4 @@ bool CZeDecoder::SeekMediaFile(long long t) {
   m_state->m_subtitleFrameQueue.EndSeek();
   for (ZeDecoderKindState& kind : m_state->m_kinds) kind.publishLock.Leave();
   return moved;
-}
-
-CZeVideoFrame* CZeDecoder::getThumbnailFrame() {
-  if (!m_state->m_thumbnailShown && VideoStreamValidate()) {
-    m_state->m_thumbnailEvent.Reset();
-    StartDecoder();
-    if (m_state->kindThreadRunning(ZE_STREAM_KIND_VIDEO)) m_state->m_thumbnailEvent.Wait(1000);
-  }
-  return m_state->m_thumbnailShown;
-}
-
-void CZeDecoder::initThumbnailFrame() {
-  if (!VideoStreamValidate()) return;
-  CZeVideoFrame* thumbnail = new (std::nothrow) CZeVideoFrame();
-  if (!thumbnail) return;
-  m_state->m_thumbnail.reset(thumbnail);
-  CZeVideoFrame* slot = static_cast<CZeVideoFrame*>(m_state->m_videoFrameQueue.GetWriteResource());
-  if (!slot) return;
-  int r = DecodeVideoFrame(slot);
-  if (r > 0) {
-    slot->SignalSemaFailed();
-    LogMessage(ZE_LOG_INFO, "Get decode video stream");
-  } else if (r == 0) {
-    slot->SignalSemaSucceed();
-  } else {
-    slot->SignalSemaFailed();
-  }
-  *thumbnail = *slot;
-  m_state->m_thumbnailShown = thumbnail;
-}
-
-AVPacket* CZeDecoderState::takeQueuedPacket(ZeStreamKind kind) {
-  return static_cast<AVPacket*>(m_kinds[kind].packets.Get());
-}
-
-void CZeDecoderState::dropPendingPacket(ZeStreamKind kind) {
-  ReleasePacket(m_kinds[kind].pending);
-  m_kinds[kind].pending = nullptr;
-  m_kinds[kind].pendingReady = false;
-}
-
-bool CZeDecoderState::isStalePacket(ZeStreamKind kind, const AVPacket* p) {
-  return p->stream_index != m_kinds[kind].fileIndex;
 }

@@ -230,24 +230,6 @@ void CZeDecoderState::publishSlot(ZeStreamKind kind, CZeSemaObject* slot) {
     m_kinds[kind].frameReady.Set();
 }
 
-// Without memory for the copy there is no thumbnail yet: the next picture
-// tries again, and the std::bad_alloc of the copy stays on this thread.
-void CZeDecoderState::makeThumbnail(const CZeVideoFrame& decoded) {
-  std::unique_ptr<CZeVideoFrame> thumbnail(new (std::nothrow) CZeVideoFrame());
-  if (!thumbnail) return;
-  try {
-    *thumbnail = decoded;
-    // The copy shows at its display width, in the host's drawing format.
-    thumbnail->SetFrameFormat(thumbnail->GetDisplayWidth(), thumbnail->GetFrameHeight(),
-                              ZE_PIX_FMT_BGRA);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  m_thumbnailShown = thumbnail.get();
-  m_thumbnail = std::move(thumbnail);
-  m_thumbnailEvent.Set();
-}
-
 bool CZeDecoderState::kindThreadRunning(ZeStreamKind kind) {
   // The video thread is the decoder itself.
   const CZeThread* thread = kind == ZE_STREAM_KIND_VIDEO ? &m_owner : m_kinds[kind].thread.get();
