@@ -3,6 +3,7 @@
 #include <new>
 
 #include <duvizeziru/core/text.h>
+#include <duvizeziru/frames/subtitle_frame.h>
 
 #include "core/log_sink.h"
 #include "muxer/muxer_state.h"
@@ -48,6 +49,12 @@ int CZeMuxer::writeAudioFrame(CZeAudioFrame* frame) {
   if (!m_state) return 0;
   CZeLogSourceScope source(m_state->pathForMessages());
   return m_state->writeAudioFrame(frame);
+}
+
+int CZeMuxer::writeSubpFrame(CZeSubtitleFrame* frame) {
+  if (!m_state || !frame) return 0;
+  CZeLogSourceScope source(m_state->pathForMessages());
+  return m_state->writeSubtitle(frame->GetSubtitle());
 }
 
 int CZeMuxer::writeCodedPacket(int kind, CZeCodedPacket& packet, long long shift) {
