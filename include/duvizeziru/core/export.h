@@ -3,11 +3,9 @@
 // ZE_EXTERN_C_BEGIN/END so their names are undecorated.
 #pragma once
 
-#if defined(ZE_BUILDING_LIBRARY) || defined(ZE_STATIC_INTERNAL)
+// The same attribute when building the library and when using it: ELF has
+// no import marking, default visibility both exports and resolves a symbol.
 #define ZE_EXPORT __attribute__((visibility("default")))
-#else
-#define ZE_EXPORT __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 #define ZE_EXTERN_C_BEGIN extern "C" {
