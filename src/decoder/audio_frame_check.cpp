@@ -52,7 +52,6 @@ int ZeMpegAudioFrameLength(const uint8_t* header) {
 }
 
 int ZeLastMpegAudioSampleRate() { return g_lastMpegAudioSampleRate.load(); }
-void ZeSetLastMpegAudioSampleRate(int rate) { g_lastMpegAudioSampleRate.store(rate); }
 
 int ZeFindDtsSync(const uint8_t* data, int size) {
   for (int i = 0; i + 4 <= size; ++i)

@@ -12,7 +12,6 @@
 int ZeMpegAudioFrameLength(const uint8_t* header);
 // The last rate ZeMpegAudioFrameLength used (0 before the first call).
 int ZeLastMpegAudioSampleRate();
-void ZeSetLastMpegAudioSampleRate(int rate);
 // Offset of the first DTS sync word (7F FE 80 01) in data, -1 when absent.
 int ZeFindDtsSync(const uint8_t* data, int size);
 // Bytes of one whole DVD PCM frame: channels x bits x 2 / 8.
