@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include <duvizeziru/api/frame_api.h>
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/time_units.h>
 #include <duvizeziru/decoder/decoder.h>
@@ -55,8 +56,7 @@ int CmdDecode(CommandContext& c) {
       video->SignalSemaSucceed();
       video = d->GetNextVideoFrame();
     } else {
-      int bytes = audio->GetChannel() * (audio->GetBitsPerSampleFormat() / 8);
-      if (bytes > 0) samples += audio->GetDataSize() / bytes;
+      samples += ZeGetAudioFrameSampleCount(audio);
       lastAudio = audio->GetTimestamp();
       audio->SignalSemaSucceed();
       audio = d->GetNextAudioFrame();
