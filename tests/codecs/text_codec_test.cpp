@@ -5,6 +5,7 @@
 #include <duvizeziru/codecs/text_codec.h>
 
 #include "codecs/codec_test_media.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "<font color=\"#ff0000\">Red</font> <u>u</u>", "Red u"},
                     TextCase{"SubRipNotTags", AV_CODEC_ID_SUBRIP, "a < b <fontx> <i",
                              "a < b <fontx> <i"}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 // Packets without data, no packet, flush, and contexts of other codecs.
 TEST(TextCodec, EntryPointRules) {

@@ -21,6 +21,7 @@ extern "C" {
 #include "decoder/decoding_support.h"
 #include "support/dvd_subtitles.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The built-in AC-3 decoder; its LFE is low-passed away.
         ToneCase{"codecs/ac3_51.ac3", 6, {300, 500, 700, 0, 1100, 1300}},
         // The built-in DTS decoder.
-        ToneCase{"codecs/dts_51.dts", 6, {300, 500, 700, 0, 1100, 1300}}));
+        ToneCase{"codecs/dts_51.dts", 6, {300, 500, 700, 0, 1100, 1300}}),
+    [](const ::testing::TestParamInfo<ToneCase>& info) { return ZeCaseName(info.param.fixture); });
 
 // Built-in AC-3 frames through the threads, timed from their packets.
 TEST(DecodingThreaded, AudioFramesAreSpacedByTheirLength) {

@@ -15,6 +15,7 @@
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/video_frame.h>
 
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -124,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 4:2:2 planes cannot be turned a quarter turn as they are.
                       TurnCase{"90", "yuv422p", "1", 120, 160, 120},
                       // Wide pixels stored sideways are tall pixels upright.
-                      TurnCase{"270", "yuv420p", "2", 120, 160, 60}));
+                      TurnCase{"270", "yuv420p", "2", 120, 160, 60}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) {
+      const TurnCase& c = info.param;
+      return ZeCaseName(std::string("rotate") + c.tag + "_" + c.pixelFormat + "_sar" + c.sar);
+    });
 
 }  // namespace

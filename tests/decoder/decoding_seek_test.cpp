@@ -21,6 +21,7 @@ extern "C" {
 
 #include "decoder/decoding_support.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -80,7 +81,10 @@ TEST_P(DecodingThreadedSeek, FirstFramesAfterASeekLieWithinAGopOfT) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, DecodingThreadedSeek,
-                         ::testing::Values(kSecond, 25 * kSecond / 10, 0, 3 * kSecond));
+                         ::testing::Values(kSecond, 25 * kSecond / 10, 0, 3 * kSecond),
+                         [](const ::testing::TestParamInfo<int64_t>& info) {
+                           return "at_" + std::to_string(info.param * 1000 / kSecond) + "ms";
+                         });
 
 TEST(DecodingThreaded, SeekAfterTheEndWakesTheThreads) {
   auto decoder = OpenDecoder("decoding_gop.mkv");

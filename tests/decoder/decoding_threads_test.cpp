@@ -9,6 +9,7 @@
 
 #include "decoder/decoding_support.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -49,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodingThreadedWholeFile,
                                            "decoder_dts.dts", "decoding_gop.mkv",
                                            "decoding_51back.flac", "decoding_untimed.m4v",
                                            "decoding_wide.mkv", "demo-sample.mkv",
-                                           "codecs/mpeg2_ps.mpg", "decoding_10bit.mkv"));
+                                           "codecs/mpeg2_ps.mpg", "decoding_10bit.mkv"),
+                         ZeNameOfText());
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <duvizeziru/profiles/encode_context.h>
 
 #include "decoder/decoding_support.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FrameGetter{"Video", [](CZeDecoder& d) -> void* { return d.GetNextVideoFrame(); }},
         FrameGetter{"Audio", [](CZeDecoder& d) -> void* { return d.GetNextAudioFrame(); }}),
-    [](const ::testing::TestParamInfo<FrameGetter>& info) { return info.param.name; });
+    ZeNameOfCase());
 
 // What the text getters read: two files, a file with two audio streams, two
 // encode contexts. Decoders are opened and never started.
@@ -212,8 +213,6 @@ const TextGetter kTextGetters[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Getters, HostTextsThreaded, ::testing::ValuesIn(kTextGetters),
-                         [](const ::testing::TestParamInfo<TextGetter>& info) {
-                           return info.param.name;
-                         });
+                         ZeNameOfCase());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "decoder/decoder_inspector.h"
 #include "decoder/decoding_support.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -65,6 +66,10 @@ std::unique_ptr<CZeWatchedDecoder> openStarted(const std::string& path) {
 
 class OneKindHostThreaded : public ::testing::TestWithParam<ZeStreamKind> {};
 
+std::string KindName(const ::testing::TestParamInfo<ZeStreamKind>& info) {
+  return info.param == ZE_STREAM_KIND_VIDEO ? "video" : "audio";
+}
+
 // Both kinds stay chosen, the host takes one: the other's packets stop
 // piling up at the bound, and the kind taken loses nothing.
 TEST_P(OneKindHostThreaded, KeepsEveryPacketQueueWithinItsBound) {
@@ -105,7 +110,7 @@ TEST_P(OneKindHostThreaded, KeepsEveryPacketQueueWithinItsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OneKindHostThreaded,
-                         ::testing::Values(ZE_STREAM_KIND_VIDEO, ZE_STREAM_KIND_AUDIO));
+                         ::testing::Values(ZE_STREAM_KIND_VIDEO, ZE_STREAM_KIND_AUDIO), KindName);
 
 class KindTurnedOffThreaded : public ::testing::TestWithParam<ZeStreamKind> {};
 
@@ -163,6 +168,6 @@ TEST_P(KindTurnedOffThreaded, LeavesTheOtherKindWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KindTurnedOffThreaded,
-                         ::testing::Values(ZE_STREAM_KIND_VIDEO, ZE_STREAM_KIND_AUDIO));
+                         ::testing::Values(ZE_STREAM_KIND_VIDEO, ZE_STREAM_KIND_AUDIO), KindName);
 
 }  // namespace

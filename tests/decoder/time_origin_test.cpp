@@ -13,6 +13,7 @@
 
 #include "decoder/time_origin.h"
 #include "support/dvd_subtitles.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -93,9 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, ZeTimeOriginOffsets,
                          ::testing::Values(OffsetCase{"audio_late", 0, 1.5},
                                            OffsetCase{"video_late", 1.6, 0},
                                            OffsetCase{"both_late", 2.0, 2.5}),
-                         [](const ::testing::TestParamInfo<OffsetCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ZeNameOfCase());
 
 TEST(ZeTimeOriginSubtitles, ThreadedEarlySubtitleKeepsItsOffsetAndMovesNothing) {
   std::string srt = ZeTestOutputPath("origin_early.srt");

@@ -1,9 +1,13 @@
 // Pixel meaning of the four surface layouts and source-over blending.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <vector>
 
 #include <duvizeziru/frames/bitmap.h>
+
+#include "frames/bitmap_layout_name.h"
 
 namespace {
 
@@ -48,7 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Blue-high words keep red in the low bits.
         LayoutCase{ZE_BITMAP_FORMAT_16BPP_RGB565, ZE_BITMAP_BLUE_HIGH, 2, 0xFFFF0000u, {0x1F, 0x00}},
         LayoutCase{ZE_BITMAP_FORMAT_16BPP_RGB555, ZE_BITMAP_BLUE_HIGH, 2, 0xFF0000FFu,
-                   {0x00, 0x7C}}));
+                   {0x00, 0x7C}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) {
+      const LayoutCase& c = info.param;
+      char colour[16];
+      snprintf(colour, sizeof(colour), "_%08X", static_cast<unsigned>(c.colour));
+      return ZeBitmapLayoutName(c.format, c.order) + colour;
+    });
 
 TEST(BitmapBlend, SourceOverOnOpaqueAndTransparentPixels) {
   std::vector<uint8_t> buffer(4 * 2, 0);

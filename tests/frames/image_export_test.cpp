@@ -9,6 +9,7 @@
 #include <duvizeziru/core/text.h>
 #include <duvizeziru/frames/image_export.h>
 
+#include "frames/bitmap_layout_name.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -121,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExportCase{ZE_BITMAP_FORMAT_16BPP_RGB565, ZE_BITMAP_RED_HIGH, false},
                       ExportCase{ZE_BITMAP_FORMAT_16BPP_RGB555, ZE_BITMAP_RED_HIGH, false},
                       ExportCase{ZE_BITMAP_FORMAT_16BPP_RGB565, ZE_BITMAP_BLUE_HIGH, false},
-                      ExportCase{ZE_BITMAP_FORMAT_16BPP_RGB555, ZE_BITMAP_BLUE_HIGH, false}));
+                      ExportCase{ZE_BITMAP_FORMAT_16BPP_RGB555, ZE_BITMAP_BLUE_HIGH, false}),
+    [](const ::testing::TestParamInfo<ExportCase>& info) {
+      return ZeBitmapLayoutName(info.param.format, info.param.order);
+    });
 
 TEST(SurfaceExport, AlphaIsKept) {
   std::vector<uint8_t> memory(8 * 8 * 4, 0);

@@ -98,7 +98,10 @@ TEST_P(ZePictureTurn, CornersLandWhereTheTurnPutsThem) {
 INSTANTIATE_TEST_SUITE_P(Clockwise, ZePictureTurn,
                          ::testing::Values(TurnCase{90, {-1, 0}, {-1, -1}},
                                            TurnCase{180, {-1, -1}, {0, -1}},
-                                           TurnCase{270, {0, -1}, {0, 0}}));
+                                           TurnCase{270, {0, -1}, {0, 0}}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) {
+                           return std::to_string(info.param.degrees) + "_degrees";
+                         });
 
 // A quarter turn one way and then the other gives back every byte, on a
 // picture larger than the copy's tiles and of odd size.

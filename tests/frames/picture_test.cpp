@@ -181,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PictureBlt,
                          ::testing::Values(BltCase{50, 25, 0, 50},     // smaller: equal margins
                                            BltCase{51, 24, 0, 51},     // odd: extra pixel right and down
                                            BltCase{101, 0, 0, 100},    // (100 - 101) / 2 = 0
-                                           BltCase{150, 0, 25, 100})); // larger: its centre
+                                           BltCase{150, 0, 25, 100}),  // larger: its centre
+                         [](const ::testing::TestParamInfo<BltCase>& info) {
+                           return "source" + std::to_string(info.param.sourceSize);
+                         });
 
 TEST(PictureBltChroma, Yuv420pPlanesAreCentredByTheirOwnSize) {
   TestPicture source(ZE_PIX_FMT_YUV420P, 20, 20);

@@ -2,6 +2,12 @@
 
 #include <duvizeziru/frames/pix_format_info.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include "support/case_name.h"
+
 namespace {
 
 struct RowWidthCase {
@@ -31,7 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RowWidthCase{54, 5, 2, 6},     // 16-bit chroma
                       RowWidthCase{1, 5, 2, 10},     // packed ignores the plane
                       RowWidthCase{7, 9, 1, 3},      // 4:1:1 chroma
-                      RowWidthCase{2, -4, 0, -12})); // negative widths stay negative
+                      RowWidthCase{2, -4, 0, -12}),  // negative widths stay negative
+    [](const ::testing::TestParamInfo<RowWidthCase>& info) {
+      const RowWidthCase& c = info.param;
+      const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(c.format));
+      return ZeCaseName(std::string(format ? format : "unknown") + "_width" +
+                        (c.width < 0 ? "minus" + std::to_string(-c.width) : std::to_string(c.width)) + "_plane" +
+                        std::to_string(c.plane));
+    });
 
 TEST(PixFormatFacts, FixedTableOverridesWhatFFmpegWouldSay) {
   EXPECT_EQ(ZeGetPixelChannelCount(ZE_PIX_FMT_NV12), 2);

@@ -1,11 +1,13 @@
 // The bitmap subtitle blend's integer arithmetic, block walk and placement.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <vector>
 
 #include "frames/subtitle_bitmap_blend.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -74,7 +76,10 @@ TEST_P(BitmapBlendLuma, MixesByThePaletteAlpha) {
 INSTANTIATE_TEST_SUITE_P(Cases, BitmapBlendLuma,
                          ::testing::Values(LumaCase{255, 200, 16, 200}, LumaCase{0, 200, 16, 16},
                                            // (16 x 127 + 200 x 128) / 255
-                                           LumaCase{128, 200, 16, 108}));
+                                           LumaCase{128, 200, 16, 108}),
+                         [](const ::testing::TestParamInfo<LumaCase>& info) {
+                           return "alpha" + std::to_string(info.param.alpha);
+                         });
 
 struct ChromaCase {
   int x, y, w, h;  // rectangle
@@ -113,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The single last row of an odd height is paired like an odd first row.
         ChromaCase{2, 2, 2, 3, 1, 2, 109, 163},
         // Blocks the rectangle does not reach keep their chroma.
-        ChromaCase{2, 2, 2, 2, 0, 0, 128, 128}));
+        ChromaCase{2, 2, 2, 2, 0, 0, 128, 128}),
+    [](const ::testing::TestParamInfo<ChromaCase>& info) {
+      const ChromaCase& c = info.param;
+      char name[64];
+      snprintf(name, sizeof(name), "rect_%dx%d_at_%d_%d_chroma_%d_%d", c.w, c.h, c.x, c.y, c.cx, c.cy);
+      return std::string(name);
+    });
 
 struct PlacementCase {
   int left, width;
@@ -142,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, BitmapBlendPlacement,
                                            PlacementCase{700, 100, 620, 100},
                                            PlacementCase{100, 100, 100, 100},
                                            // Wider than the image: cut at its right.
-                                           PlacementCase{-5, 800, 0, 720}));
+                                           PlacementCase{-5, 800, 0, 720}),
+                         [](const ::testing::TestParamInfo<PlacementCase>& info) {
+                           return ZeCaseName("left" + std::to_string(info.param.left) + "_width" +
+                                             std::to_string(info.param.width));
+                         });
 
 TEST(BitmapBlend, ReadsTheBitmapByItsOwnLineSize) {
   Picture picture(8, 8);

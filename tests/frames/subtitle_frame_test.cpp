@@ -11,6 +11,8 @@ extern "C" {
 
 #include <duvizeziru/frames/subtitle_frame.h>
 
+#include "support/case_name.h"
+
 namespace {
 
 // A record as decoders fill it: everything from FFmpeg's allocator.
@@ -103,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{0, 0, 4000000000u, 0, 40000000000000LL, 4000000000u},
         TimeCase{-1000000, 0, 1000, -10000000, 0, 1000},
         // Without a presentation time there is no display time either.
-        TimeCase{AV_NOPTS_VALUE, 0, 0, ZE_NOPTS_VALUE, ZE_NOPTS_VALUE, 2000}));
+        TimeCase{AV_NOPTS_VALUE, 0, 0, ZE_NOPTS_VALUE, ZE_NOPTS_VALUE, 2000}),
+    [](const ::testing::TestParamInfo<TimeCase>& info) {
+      const TimeCase& c = info.param;
+      std::string pts = c.pts == AV_NOPTS_VALUE ? "none" : std::to_string(c.pts);
+      return ZeCaseName("pts" + pts + "_from" + std::to_string(c.start) + "_to" + std::to_string(c.end));
+    });
 
 // A bitmap record of one w x h rectangle, its pixels and palette numbered.
 void FillBitmap(AVSubtitle* sub, int w, int h, int colours) {

@@ -7,6 +7,7 @@
 #include <duvizeziru/frames/video_frame.h>
 
 #include "frames/frame_test_support.h"
+#include "support/case_name.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CropNegative", [](CZeVideoFrame& f) { return f.CropFrame(CZeRect(-1, 0, 10, 10)); }, "Out of Crop Range(640x480->10x10)", ZE_LOG_ERROR},
         RefusalCase{"ExtendZero", [](CZeVideoFrame& f) { return f.ExtensionSize(0, 576); }, "Can't extend(640x480) to size(0x576)", ZE_LOG_ERROR},
         RefusalCase{"ExtendHuge", [](CZeVideoFrame& f) { return f.ExtensionSize(CZeSize(4096, 576)); }, "Error Frame Size(4096x576)", ZE_LOG_ERROR}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 TEST(VideoFrameRefusal, UnchangedRequestsNeedNoConversion) {
   CZeVideoFrame frame(640, 480, ZE_PIX_FMT_YUV420P);
@@ -152,7 +153,12 @@ TEST_P(VideoFrameResizeRatio, KeepsTheDisplayAspect) {
 INSTANTIATE_TEST_SUITE_P(Sizes, VideoFrameResizeRatio,
                          ::testing::Values(RatioCase{720, 480, 640, 640.0 / 720.0},
                                            RatioCase{640, 480, 640, 1.0},
-                                           RatioCase{720, 576, 768, 768.0 / 720.0}));
+                                           RatioCase{720, 576, 768, 768.0 / 720.0}),
+                         [](const ::testing::TestParamInfo<RatioCase>& info) {
+                           const RatioCase& c = info.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_shown" +
+                                  std::to_string(c.displayWidth);
+                         });
 
 TEST(VideoFrameSampleRatio, FailedConversionKeepsTheNewRatio) {
   CZeVideoFrame frame(720, 576, ZE_PIX_FMT_YUV420P);

@@ -15,6 +15,7 @@
 
 #include "decoder/decoding_support.h"
 #include "support/dvd_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_P(DiscForms, ListTheTitlesWithTheirLengthsChaptersAndTracks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DiscForms, ::testing::ValuesIn(kForms),
-                         [](const ::testing::TestParamInfo<PathForm>& p) { return p.param.name; });
+                         ZeNameOfCase());
 
 TEST(DiscTitles, OtherPathsAreNoDisc) {
   const std::string fixture = ZeDvdFixtures().folder;

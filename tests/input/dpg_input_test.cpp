@@ -15,6 +15,7 @@
 #include "conversion/dpg_header.h"
 #include "decoder/decoding_support.h"
 #include "support/dpg_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ TEST_P(DpgRates, BothSectionsDecodeWithTheHeadersPicturesAndRate) {
   EXPECT_NEAR(static_cast<double>(totals.audioSamples) / h.sampleRate, 4.0, 1152.0 / h.sampleRate + 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, DpgRates, ::testing::Values(24, 15));
+INSTANTIATE_TEST_SUITE_P(Rates, DpgRates, ::testing::Values(24, 15),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 TEST(DpgInput, SeekStartsAtTheSequenceHeaderAtOrBeforeTheTime) {
   const int fps = 24;

@@ -8,6 +8,7 @@
 
 #include "muxer_test_helpers.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -101,9 +102,7 @@ TEST_P(ZeEncoderLimits, RefusesWithTheValueNamedAndLeavesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, ZeEncoderLimits, ::testing::ValuesIn(kRefused),
-                         [](const ::testing::TestParamInfo<ZeRefusedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ZeNameOfCase());
 
 struct ZeEdgeCase {
   const char* name;
@@ -154,9 +153,7 @@ TEST_P(ZeEncoderLimitEdges, AreAcceptedAndDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ZeEncoderLimitEdges, ::testing::ValuesIn(kEdges),
-                         [](const ::testing::TestParamInfo<ZeEdgeCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ZeNameOfCase());
 
 // The container refuses the codec only when its header is written, after
 // the file was created: the file goes again.

@@ -7,6 +7,7 @@ extern "C" {
 
 #include "core/legacy_ids.h"
 #include "muxer_test_helpers.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -156,8 +157,6 @@ TEST_P(ZeMuxerOutput, WritesWhatWasGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllContainers, ZeMuxerOutput, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ZeOutputCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ZeNameOfCase());
 
 }  // namespace

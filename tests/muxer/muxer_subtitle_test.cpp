@@ -11,6 +11,7 @@ extern "C" {
 #include "muxer/subtitle_copy.h"
 #include "muxer_test_helpers.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ZeSubtitleCase{ZE_CODEC_DVDSUB, ZE_MUXER_MKV, "dvd", "dvd_subtitle", 1, true},
                       ZeSubtitleCase{ZE_CODEC_DVBSUB, ZE_MUXER_TS, "dvb", "dvb_subtitle", 2, true},
                       ZeSubtitleCase{ZE_CODEC_XSUB, ZE_MUXER_AVI, "xsub", "xsub", 1, false}),
-    [](const ::testing::TestParamInfo<ZeSubtitleCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 TEST(ZeMuxerSubtitleStream, NoSubtitleStreamWritesNothing) {
   ZeInitialiduVizezIru();

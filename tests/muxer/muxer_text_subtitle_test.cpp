@@ -10,6 +10,7 @@ extern "C" {
 
 #include "muxer_test_helpers.h"
 #include "support/log_capture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -133,6 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{ZE_CODEC_ASS, ZE_MUXER_MKV, "ass", "ass", "Style: Sign,DejaVu Serif,24,&H0000FF00"},
         TextCase{ZE_CODEC_SUBRIP, ZE_MUXER_MKV, "subrip", "subrip", "{\\i1}Italic line{\\i0}"},
         TextCase{ZE_CODEC_MOV_TEXT, ZE_MUXER_MP4, "mov_text", "mov_text", "{\\i1}Italic line"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 }  // namespace

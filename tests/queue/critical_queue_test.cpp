@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldAcrossReset{"SeekThenFailed", true, false},
                       HeldAcrossReset{"ResetThenRead", false, true},
                       HeldAcrossReset{"ResetThenFailed", false, false}),
-    [](const ::testing::TestParamInfo<HeldAcrossReset>& info) { return info.param.name; });
+    ZeNameOfCase());
 
 TEST(CriticalQueueThreaded, FullQueueBlocksSeventeenthWriteUntilARead) {
   ItemQueue q(16);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "robustness/pipeline.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -82,12 +83,22 @@ TEST_P(SeekStormThreaded, HundredsOfSeeksWhileTheHostPulls) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SeekStormThreaded,
                          ::testing::Values("decoding_gop.mkv", "decoder_mpeg2_ac3.mpg", "converter_rate_25.mp4",
-                                           "demo-sample.mkv"));
+                                           "demo-sample.mkv"),
+                         ZeNameOfText());
 
 // How a host stops taking frames before it destroys the decoder.
 enum ZeStoppingHost { kNeverPulls, kKeepsEveryFrame, kKeepsSomeGivesBackOthers };
 
 class HostStopsTakingFramesThreaded : public ::testing::TestWithParam<ZeStoppingHost> {};
+
+std::string HostName(const ::testing::TestParamInfo<ZeStoppingHost>& info) {
+  switch (info.param) {
+    case kNeverPulls: return "never_pulls";
+    case kKeepsEveryFrame: return "keeps_every_frame";
+    case kKeepsSomeGivesBackOthers: return "keeps_some_gives_back_others";
+  }
+  return "unknown";
+}
 
 // The decoding threads are left blocked on full queues, or on frames the
 // host never gives back; destroying the decoder must still stop them.
@@ -126,7 +137,8 @@ TEST_P(HostStopsTakingFramesThreaded, ThenDestroysTheDecoder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostStopsTakingFramesThreaded,
-                         ::testing::Values(kNeverPulls, kKeepsEveryFrame, kKeepsSomeGivesBackOthers));
+                         ::testing::Values(kNeverPulls, kKeepsEveryFrame, kKeepsSomeGivesBackOthers),
+                         HostName);
 
 // Eight decoders and four muxers at once: four conversions (each a decoder
 // and a muxer) beside four decoders read to their end. Every one gives what

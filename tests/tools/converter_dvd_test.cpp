@@ -14,6 +14,7 @@
 #include "support/dvd_fixture.h"
 #include "tools/converter_cli.h"
 #include "tools/flash_and_beep.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, ConverterDvdMainTitle,
                                            DiscForm{"video_ts", [] { return ZeDvdFixtures().folder + "/VIDEO_TS"; }},
                                            DiscForm{"iso", [] { return ZeDvdFixtures().iso; }},
                                            DiscForm{"split_vob", [] { return ZeDvdFixtures().split; }}),
-                         [](const ::testing::TestParamInfo<DiscForm>& p) { return p.param.name; });
+                         ZeNameOfCase());
 
 struct PartCase {
   const char* name;
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, ConverterDvdParts,
                                            PartCase{"title2", "--title 2", 3.0, 3},
                                            PartCase{"chapters2to3", "--chapters 2-3", 1.96, 1},
                                            PartCase{"chapter2", "--title 2 --chapters 2", 1.0, 1}),
-                         [](const ::testing::TestParamInfo<PartCase>& p) { return p.param.name; });
+                         ZeNameOfCase());
 
 TEST(ConverterDvd, TitleOfTwoVobsWithTheirOwnClocksStaysInStep) {
   std::string out = ZeTestOutputPath("dvd_joined.mp4");

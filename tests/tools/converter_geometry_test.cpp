@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converter_cli.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 using nlohmann::json;
@@ -179,7 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DiscCase{"svcd-pal", 320, 240, "4:3", false},
                       // MPEG-1 has no 4:3 code of its own: ffprobe shows the
                       // pixel shape's nearest display ratio, not "4:3".
-                      DiscCase{"vcd-ntsc", 320, 180, nullptr, true}));
+                      DiscCase{"vcd-ntsc", 320, 180, nullptr, true}),
+    [](const ::testing::TestParamInfo<DiscCase>& info) {
+      const DiscCase& c = info.param;
+      return ZeCaseName(std::string(c.profile) + "_from_" + std::to_string(c.sourceWidth) + "x" +
+                        std::to_string(c.sourceHeight));
+    });
 
 struct DvCase {
   const char* profile;
@@ -206,7 +212,8 @@ TEST_P(ConverterDv, WritesTwentyFiveMegabitDv) {
 
 INSTANTIATE_TEST_SUITE_P(Norms, ConverterDv,
                          ::testing::Values(DvCase{"dv-pal", "yuv420p", 144000},
-                                           DvCase{"dv-ntsc", "yuv411p", 120000}));
+                                           DvCase{"dv-ntsc", "yuv411p", 120000}),
+                         [](const ::testing::TestParamInfo<DvCase>& info) { return ZeCaseName(info.param.profile); });
 
 // m4v-mpeg4 offers five bitrates; its encoder keeps to the one chosen, so the
 // size of the raw video stream shows which it was.

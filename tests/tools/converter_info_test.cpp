@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/case_name.h"
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
 
@@ -119,8 +120,6 @@ TEST_P(ConverterLengths, LengthsWithoutTheStartAndProgressToTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Containers, ConverterLengths,
                          ::testing::Values(LengthCase{"ts", "mpegts"}, LengthCase{"ps", "vob"},
                                            LengthCase{"mkv", "matroska"}),
-                         [](const ::testing::TestParamInfo<LengthCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         ZeNameOfCase());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/dvd_subtitles.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
 
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         // event is clipped to the start, the last ends with the output.
         SoftCase{"cut", false, "--start 1.5 --duration 2.5", ".mkv", "ass", {{0, 0.2}, {0.5, 1.25}, {2.0, 0.5}},
                  "Green here"}),
-    [](const ::testing::TestParamInfo<SoftCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 // A container without subtitle tracks, or the user's choice, gives none; the
 // first with a note on standard error, and both convert.

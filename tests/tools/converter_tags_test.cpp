@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
 
@@ -79,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         TagsCase{"cut_across", "mkv", "--start 2 --duration 5", {{0, 2, "Opening"}, {2, 5, "Ending"}}},
         // ...and leaves out those it does not reach.
         TagsCase{"cut_after_first", "mp4", "--start 5 --duration 3", {{0, 3, "Ending"}}}),
-    [](const ::testing::TestParamInfo<TagsCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 }  // namespace

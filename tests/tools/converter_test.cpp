@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converter_cli.h"
+#include "support/case_name.h"
 #include "support/test_paths.h"
 
 using nlohmann::json;
@@ -81,7 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"converter_rate_25.mp4", 2.0, "25", 25.0},
                       RateCase{"converter_rate_25.mp4", 2.0, "29.97", 29.97},
                       RateCase{"converter_rate_30000_1001.mp4", 2.002, "25", 25.0},
-                      RateCase{"converter_rate_30000_1001.mp4", 2.002, "29.97", 29.97}));
+                      RateCase{"converter_rate_30000_1001.mp4", 2.002, "29.97", 29.97}),
+    [](const ::testing::TestParamInfo<RateCase>& info) {
+      std::string source = info.param.source;
+      source = source.substr(0, source.find('.'));
+      return ZeCaseName(source + "_to_" + info.param.outRate);
+    });
 
 // At the source's own rate every picture comes out once: none dropped at the
 // end, where the times of 1001/30000 s pictures do not fall on whole units.

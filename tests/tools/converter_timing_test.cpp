@@ -17,6 +17,7 @@
 
 #include <duvizeziru/decoder/packet_queue_bounds.h>
 
+#include "support/case_name.h"
 #include "support/test_paths.h"
 #include "tools/converter_cli.h"
 #include "tools/flash_and_beep.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{"audio_late_mp4", 1.5, "mp4-h264-aac", "mp4", 4, 0.025},
                       SyncCase{"audio_late_mkv", 1.5, "mkv-h264-aac", "mkv", 4, 0.025},
                       SyncCase{"video_late_mp4", -1.6, "mp4-h264-aac", "mp4", 4, 0.025}),
-    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 // Streams of very different lengths. Reading on past the end of the short
 // one fills the long one's packet queue to its bound while the short one's
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthsCase{"short_video", "64x64", "libx264", 1, std::ceil(kManyAudioPackets), "pcm_s16le"},
         LengthsCase{"short_audio", "320x240", "rawvideo -pix_fmt yuv420p",
                     std::ceil(kManyPictureBytes), 1, "pcm_s16le"}),
-    [](const ::testing::TestParamInfo<LengthsCase>& info) { return std::string(info.param.name); });
+    ZeNameOfCase());
 
 // 26 s of numbered pictures with one key frame every 10 s: the last group
 // of pictures starts at 20 s. Each test makes its own (tests run at once).
