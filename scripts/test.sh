@@ -2,16 +2,20 @@
 # Installs what is needed, builds, and runs the whole test suite with ctest.
 #   ./scripts/test.sh                       the suite
 #   ./scripts/test.sh --sanitize address,undefined [--filter REGEX]
-#   ./scripts/test.sh --sanitize thread --filter Threaded
+#   ./scripts/test.sh --sanitize thread --label threaded
+# --filter REGEX runs the tests whose names match; --label L the tests
+# labelled L (threaded, e2e, slow: tests/test_labels.cmake).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=""
 filter=""
+label=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --sanitize) sanitize="$2"; shift 2 ;;
     --filter) filter="$2"; shift 2 ;;
+    --label) label="$2"; shift 2 ;;
     *) echo "test.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -38,4 +42,5 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 args=(--test-dir "$build" --output-on-failure -j "$jobs")
 [ -n "$filter" ] && args+=(-R "$filter")
+[ -n "$label" ] && args+=(-L "^${label}\$")
 ctest "${args[@]}"

@@ -1,0 +1,49 @@
+# Read by ctest once every suite's discovered tests are known (their names
+# exist only after the build): gives each test its labels and, where it needs
+# more than the default, its time limit. ZE_TEST_LISTS names the variables
+# that hold each suite's tests.
+#
+#   threaded  drives the library's own threads; CI runs these under TSan
+#   e2e       runs the converter program or a whole conversion
+#   slow      takes many seconds even alone; has a longer limit of its own
+#
+# `./scripts/test.sh --label L` runs one set (ctest -L).
+
+# A suite that drives the decoding threads says so in its name.
+set(ze_threaded_pattern "Threaded")
+
+# Suites whose every test runs the converter or a whole conversion.
+set(ze_e2e_targets tools_tests packaging_tests)
+# Suites of other folders that do.
+set(ze_e2e_pattern "^([A-Za-z]+/)?(ConversionJob|ConversionC|Corpus[A-Za-z]*|AddressCap|FullDisk|ConversionMemory|DpgInput|DpgRates)\\.")
+
+# The tests that need more than the default limit, with theirs in seconds:
+# twice the longest run seen under AddressSanitizer and UBSan with the suite
+# running in parallel on a loaded machine.
+set(ze_slow_tests
+  ConverterLimits.StopWhileRepeatingTheLastPicture 150
+)
+
+foreach(ze_list IN LISTS ZE_TEST_LISTS)
+  string(REGEX REPLACE "_TESTS$" "" ze_target "${ze_list}")
+  foreach(ze_test IN LISTS ${ze_list})
+    set(ze_labels "")
+    if(ze_test MATCHES "${ze_threaded_pattern}")
+      list(APPEND ze_labels threaded)
+    endif()
+    list(FIND ze_e2e_targets "${ze_target}" ze_at)
+    if(ze_at GREATER -1 OR ze_test MATCHES "${ze_e2e_pattern}")
+      list(APPEND ze_labels e2e)
+    endif()
+    list(FIND ze_slow_tests "${ze_test}" ze_at)
+    if(ze_at GREATER -1)
+      math(EXPR ze_at "${ze_at} + 1")
+      list(GET ze_slow_tests ${ze_at} ze_limit)
+      list(APPEND ze_labels slow)
+      set_tests_properties("${ze_test}" PROPERTIES TIMEOUT ${ze_limit})
+    endif()
+    if(ze_labels)
+      set_tests_properties("${ze_test}" PROPERTIES LABELS "${ze_labels}")
+    endif()
+  endforeach()
+endforeach()
