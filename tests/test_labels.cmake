@@ -21,7 +21,20 @@ set(ze_e2e_pattern "^([A-Za-z]+/)?(ConversionJob|ConversionC|Corpus[A-Za-z]*|Add
 # twice the longest run seen under AddressSanitizer and UBSan with the suite
 # running in parallel on a loaded machine.
 set(ze_slow_tests
-  ConverterLimits.StopWhileRepeatingTheLastPicture 150
+  ConverterQuality.H264ReachesItsBitrateByNameAndFromItsBlob 200
+  ConverterLimits.StopWhileRepeatingTheLastPicture 200
+  ConverterSeek.SnapshotAtATimeIsThePictureShownThenEveryRun 160
+  ConverterSubtitles.BurntDvdSubtitleGivesWayToTheNextOne 160
+  ConverterSubtitles.BurntDvdSubtitlesMatchTheCliOverlay 160
+  ConverterLimits.ReadingCommandsEndAtTheFirstSignal 140
+  ConverterTextSubtitles.StyledAssMatchesTheCliSubtitlesFilter 120
+  ConverterQuality.ConstantQualitySizeFollowsTheCrf 120
+  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/video 120
+  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/audio 120
+  Sizes/VideoThreadBudgetOnFile.DecodesWithTheThreadsThatFit/16000x16000 120
+  Converter.InterruptFinishesAPlayableFile 120
+  AddressCap.ConverterWithoutMemoryEndsWithAnAnswer 120
+  SlowVideoHostThreaded.GetsEveryPictureOfALargePictureFile 120
 )
 
 foreach(ze_list IN LISTS ZE_TEST_LISTS)
@@ -40,7 +53,7 @@ foreach(ze_list IN LISTS ZE_TEST_LISTS)
       math(EXPR ze_at "${ze_at} + 1")
       list(GET ze_slow_tests ${ze_at} ze_limit)
       list(APPEND ze_labels slow)
-      set_tests_properties("${ze_test}" PROPERTIES TIMEOUT ${ze_limit})
+      set_tests_properties("${ze_test}" PROPERTIES TIMEOUT ${ze_limit} ENVIRONMENT ZE_TEST_TIME_LIMIT=${ze_limit})
     endif()
     if(ze_labels)
       set_tests_properties("${ze_test}" PROPERTIES LABELS "${ze_labels}")

@@ -57,11 +57,7 @@ inline std::u16string ZeWidePath(const std::string& path) { return ZeUtf8ToUtf16
 
 inline std::string ZeConverterProgram() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
 
-inline std::string ZeShellQuote(const std::string& s) {
-  std::string quoted = "'";
-  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+inline std::string ZeShellQuote(const std::string& s) { return ZeShellWord(s); }
 
 inline bool ZeFileExists(const std::string& path) {
   struct stat s;

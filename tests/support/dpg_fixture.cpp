@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string shellWord(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string converter() { return std::string(ZE_TEST_BINARY_DIR) + "/../bin/duvizeziru"; }
 
 // A rebuilt converter writes its DPG files afresh.
@@ -30,8 +24,8 @@ std::string folder() {
 // Runs command under the folder's lock unless path exists already.
 std::string makeOnce(const std::string& path, const std::string& command) {
   int status = -1;
-  std::string script = "[ -s " + shellWord(path) + " ] || { " + command + "; }";
-  std::string out = ZeRunCommand("flock " + shellWord(folder() + "/.lock") + " sh -c " + shellWord(script) + " 2>&1",
+  std::string script = "[ -s " + ZeShellWord(path) + " ] || { " + command + "; }";
+  std::string out = ZeRunCommand("flock " + ZeShellWord(folder() + "/.lock") + " sh -c " + ZeShellWord(script) + " 2>&1",
                                  &status);
   EXPECT_EQ(status, 0) << out;
   return status == 0 ? path : std::string();
@@ -42,8 +36,8 @@ std::string makeOnce(const std::string& path, const std::string& command) {
 std::string ZeDpgFixtureSource() {
   std::string path = folder() + "/source.mkv";
   return makeOnce(path, "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=24:d=4 -f lavfi -i "
-                        "sine=f=440:sample_rate=48000:d=4 -c:v ffv1 -c:a flac " + shellWord(path + ".tmp.mkv") +
-                        " && mv " + shellWord(path + ".tmp.mkv") + " " + shellWord(path));
+                        "sine=f=440:sample_rate=48000:d=4 -c:v ffv1 -c:a flac " + ZeShellWord(path + ".tmp.mkv") +
+                        " && mv " + ZeShellWord(path + ".tmp.mkv") + " " + ZeShellWord(path));
 }
 
 std::string ZeDpgFixture(int framesPerSecond) {
@@ -51,7 +45,7 @@ std::string ZeDpgFixture(int framesPerSecond) {
   if (source.empty()) return "";
   std::string path = folder() + "/clip-" + std::to_string(framesPerSecond) + ".dpg";
   std::string temporary = folder() + "/making-" + std::to_string(framesPerSecond) + ".dpg";
-  return makeOnce(path, shellWord(converter()) + " -y convert " + shellWord(source) + " " + shellWord(temporary) +
+  return makeOnce(path, ZeShellWord(converter()) + " -y convert " + ZeShellWord(source) + " " + ZeShellWord(temporary) +
                             " --profile dpg --frame-rate " + std::to_string(framesPerSecond) +
-                            " --progress none && mv " + shellWord(temporary) + " " + shellWord(path));
+                            " --progress none && mv " + ZeShellWord(temporary) + " " + ZeShellWord(path));
 }

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string shellWord(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // A changed script makes its discs afresh.
 std::string scriptStamp(const std::string& script) {
   std::ifstream in(script, std::ios::binary);
@@ -27,9 +21,9 @@ ZeDvdFixture make() {
   std::string script = ZeTestDataPath("make-dvd.sh");
   std::string dir = std::string(ZE_TEST_BINARY_DIR) + "/dvd-fixture-" + scriptStamp(script);
   int status = -1;
-  std::string out = ZeRunCommand("flock " + shellWord(dir + ".lock") + " sh -c " +
-                                     shellWord("[ -d " + shellWord(dir) + " ] || " + shellWord(script) + " " +
-                                            shellWord(dir)) +
+  std::string out = ZeRunCommand("flock " + ZeShellWord(dir + ".lock") + " sh -c " +
+                                     ZeShellWord("[ -d " + ZeShellWord(dir) + " ] || " + ZeShellWord(script) + " " +
+                                            ZeShellWord(dir)) +
                                      " 2>&1",
                                  &status);
   EXPECT_EQ(status, 0) << out;

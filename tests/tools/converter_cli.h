@@ -16,11 +16,7 @@ inline std::string ZeConverterProgram() {
 }
 
 // s as one shell word.
-inline std::string ZeQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+inline std::string ZeQuote(const std::string& s) { return ZeShellWord(s); }
 
 // A shell fragment that waits (at most 30 s) until the converter's partial
 // file for output has pictures and sound in it, so a signal sent next meets
