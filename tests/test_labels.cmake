@@ -15,7 +15,8 @@ set(ze_threaded_pattern "Threaded")
 # Suites whose every test runs the converter or a whole conversion.
 set(ze_e2e_targets tools_tests packaging_tests)
 # Suites of other folders that do.
-set(ze_e2e_pattern "^([A-Za-z]+/)?(ConversionJob|ConversionC|Corpus[A-Za-z]*|AddressCap|FullDisk|ConversionMemory|DpgInput|DpgRates)\\.")
+set(ze_e2e_pattern
+  "^([A-Za-z]+/)?(ConversionJob|ConversionC|AddressCap|FullDisk|ConversionMemory|DpgInput|DpgRates)\\.|CorpusFile\\.Converts")
 
 # The tests that need more than the default limit, with theirs in seconds:
 # twice the longest run seen under AddressSanitizer and UBSan with the suite
