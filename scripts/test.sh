@@ -40,7 +40,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
-args=(--test-dir "$build" --output-on-failure -j "$jobs")
+# A test without a limit of its own has a minute (tests/CMakeLists.txt sets
+# the others').
+args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 60)
 [ -n "$filter" ] && args+=(-R "$filter")
 [ -n "$label" ] && args+=(-L "^${label}\$")
 ctest "${args[@]}"

@@ -1,7 +1,8 @@
 # Read by ctest once every suite's discovered tests are known (their names
-# exist only after the build): gives each test its labels and, where it needs
-# more than the default, its time limit. ZE_TEST_LISTS names the variables
-# that hold each suite's tests.
+# exist only after the build): gives each test its labels and its time limit,
+# ZE_TEST_TIMEOUT unless it is slow. The limit also reaches the test program
+# as ZE_TEST_TIME_LIMIT (support/test_deadline.h). ZE_TEST_LISTS names the
+# variables that hold each suite's tests.
 #
 #   threaded  drives the library's own threads; CI runs these under TSan
 #   e2e       runs the converter program or a whole conversion
@@ -22,20 +23,32 @@ set(ze_e2e_pattern
 # twice the longest run seen under AddressSanitizer and UBSan with the suite
 # running in parallel on a loaded machine.
 set(ze_slow_tests
-  ConverterQuality.H264ReachesItsBitrateByNameAndFromItsBlob 200
-  ConverterLimits.StopWhileRepeatingTheLastPicture 200
-  ConverterSeek.SnapshotAtATimeIsThePictureShownThenEveryRun 160
-  ConverterSubtitles.BurntDvdSubtitleGivesWayToTheNextOne 160
-  ConverterSubtitles.BurntDvdSubtitlesMatchTheCliOverlay 160
-  ConverterLimits.ReadingCommandsEndAtTheFirstSignal 140
-  ConverterTextSubtitles.StyledAssMatchesTheCliSubtitlesFilter 120
-  ConverterQuality.ConstantQualitySizeFollowsTheCrf 120
-  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/video 120
-  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/audio 120
-  Sizes/VideoThreadBudgetOnFile.DecodesWithTheThreadsThatFit/16000x16000 120
-  Converter.InterruptFinishesAPlayableFile 120
-  AddressCap.ConverterWithoutMemoryEndsWithAnAnswer 120
-  SlowVideoHostThreaded.GetsEveryPictureOfALargePictureFile 120
+  ConverterLimits.StopWhileRepeatingTheLastPicture                       280
+  ConverterQuality.H264ReachesItsBitrateByNameAndFromItsBlob             260
+  ConverterSeek.SnapshotAtATimeIsThePictureShownThenEveryRun             230
+  ConverterSubtitles.BurntDvdSubtitlesMatchTheCliOverlay                 230
+  ConverterSubtitles.BurntDvdSubtitleGivesWayToTheNextOne                210
+  ConverterCodecs.SpeedChoosesTheEncodersPreset                          170
+  ConverterTextSubtitles.StyledAssMatchesTheCliSubtitlesFilter           170
+  ConverterQuality.ConstantQualitySizeFollowsTheCrf                      160
+  ConverterLimits.ReadingCommandsEndAtTheFirstSignal                     140
+  Sizes/VideoThreadBudgetOnFile.DecodesWithTheThreadsThatFit/16000x16000 110
+  ConverterCodecs.ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs  100
+  Converter.InterruptFinishesAPlayableFile                               100
+  ConverterTextSubtitles.DamagedTracksDrawWhatIsSound                    100
+  ConverterAudio.SurroundKeepsEachChannelInItsPlace                      100
+  ConverterLimits.StoppedBatchStartsNoNewJob                             90
+  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/video    90
+  Kinds/OneKindHostThreaded.KeepsEveryPacketQueueWithinItsBound/audio    70
+  ConverterAudio.TakesTheDefaultTrackElseTheFirstWithSound               70
+  ConverterCodecs.TenBitSourceKeepsItsDepthWhereTheCodecHasIt            70
+  ConverterQuality.QualityLevelsChooseTheCrfInConstantMode               70
+  Converter.BurntSubtitlesShowInTheBottomBand                            70
+  ConverterCopy.CopyAutoCopiesWhatNoOptionChanges                        70
+  ConverterCodecs.ConstantQualitySizeFollowsTheCrf                       70
+  ConverterConventions.TermFinishesAPlayableFileAndExits143              70
+  AddressCap.ConverterWithoutMemoryEndsWithAnAnswer                      70
+  SlowVideoHostThreaded.GetsEveryPictureOfALargePictureFile              70
 )
 
 foreach(ze_list IN LISTS ZE_TEST_LISTS)
@@ -49,15 +62,14 @@ foreach(ze_list IN LISTS ZE_TEST_LISTS)
     if(ze_at GREATER -1 OR ze_test MATCHES "${ze_e2e_pattern}")
       list(APPEND ze_labels e2e)
     endif()
+    set(ze_limit ${ZE_TEST_TIMEOUT})
     list(FIND ze_slow_tests "${ze_test}" ze_at)
     if(ze_at GREATER -1)
       math(EXPR ze_at "${ze_at} + 1")
       list(GET ze_slow_tests ${ze_at} ze_limit)
       list(APPEND ze_labels slow)
-      set_tests_properties("${ze_test}" PROPERTIES TIMEOUT ${ze_limit} ENVIRONMENT ZE_TEST_TIME_LIMIT=${ze_limit})
     endif()
-    if(ze_labels)
-      set_tests_properties("${ze_test}" PROPERTIES LABELS "${ze_labels}")
-    endif()
+    set_tests_properties("${ze_test}" PROPERTIES LABELS "${ze_labels}" TIMEOUT ${ze_limit}
+      ENVIRONMENT ZE_TEST_TIME_LIMIT=${ze_limit})
   endforeach()
 endforeach()
