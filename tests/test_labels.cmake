@@ -25,6 +25,7 @@ set(ze_e2e_pattern
 set(ze_slow_tests
   ConverterLimits.StopWhileRepeatingTheLastPicture                       280
   ConverterQuality.H264ReachesItsBitrateByNameAndFromItsBlob             260
+  ConverterQuality.MpegProfilesKeepTheFfmpegCliDetailAtTheirBitrate       200
   ConverterSeek.SnapshotAtATimeIsThePictureShownThenEveryRun             230
   ConverterSubtitles.BurntDvdSubtitlesMatchTheCliOverlay                 230
   ConverterSubtitles.BurntDvdSubtitleGivesWayToTheNextOne                210

@@ -81,9 +81,11 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
     applyConstantRate(s.bitrate, c);
   }
   // Rate-control aggressivity and initial complexity became options of the
-  // MPEG-family encoders.
+  // MPEG-family encoders. A tuned profile starts from FFmpeg's own initial
+  // complexity, as the ffmpeg CLI does: the stored 0.5 makes the first
+  // pictures of a detailed clip coarse and the average overshoot.
   setOption(options, "rc_buf_aggressivity", "1.0");
-  setOption(options, "rc_init_cplx", "0.5");
+  if (!s.tuning.tuned) setOption(options, "rc_init_cplx", "0.5");
   c->profile = s.profile;
   c->level = s.level;
   // As many threads as FFmpeg finds useful for the encoder.
@@ -150,6 +152,16 @@ void applyLaterEncoder(AVCodecContext* c, AVDictionary** options) {
   const char* name = c->codec ? c->codec->name : "";
   if (strcmp(name, "libvpx-vp9") == 0 || strcmp(name, "libaom-av1") == 0) setIntOption(options, "row-mt", 1);
   if (strcmp(name, "libx265") == 0) setOption(options, "x265-params", "log-level=error");
+}
+
+// MPEG-4 part 2 wants even sides and a pixel aspect. Tuned, it predicts
+// two pictures in three from both sides, as Xvid does by default: on a
+// detailed clip that buys more than HandBrake's extra tenth of bitrate.
+void applyMpeg4(const ZeEncoderSettings& s, AVCodecContext* c) {
+  c->width = evenDown(c->width);
+  c->height = evenDown(c->height);
+  if (c->sample_aspect_ratio.num == 0) c->sample_aspect_ratio = AVRational{1, 1};
+  if (s.tuning.tuned) c->max_b_frames = 2;
 }
 
 // The user's speed wins over the preset the profile names.
@@ -251,11 +263,7 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
       break;
     case kH264: applyH264(s, c, options); break;
     case kHevc: case kVp9: case kAv1: case kVp8: applyLaterEncoder(c, options); break;
-    case 13:
-      c->width = evenDown(c->width);
-      c->height = evenDown(c->height);
-      if (c->sample_aspect_ratio.num == 0) c->sample_aspect_ratio = AVRational{1, 1};
-      break;
+    case 13: applyMpeg4(s, c); break;
     default: break;
   }
   applyKeyframeDistance(s.tuning, c);

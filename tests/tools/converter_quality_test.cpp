@@ -99,6 +99,83 @@ TEST(ConverterQuality, DiscProfilesKeepTheirStandardGroupOfPictures) {
 
 namespace {
 
+// The video packets' bits over the clip's length: AVI and MPEG program
+// streams state no bitrate of their own.
+double packetBitrate(const std::string& path, double seconds) {
+  int status = 0;
+  std::string out = ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 " +
+                                     ZeQuote(path),
+                                 &status);
+  EXPECT_EQ(status, 0) << out;
+  std::istringstream lines(out);
+  double bytes = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) bytes += std::stod(line);
+  return bytes * 8 / seconds;
+}
+
+// Counted by packet: AVI states no presentation time for B pictures.
+size_t keyFrameCount(const std::string& path) {
+  std::string out = ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " +
+                                 ZeQuote(path));
+  std::istringstream lines(out);
+  size_t keys = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] == 'K') ++keys;
+  return keys;
+}
+
+double shareOfBPictures(const std::string& path) {
+  std::string out = ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 " +
+                                 ZeQuote(path));
+  std::istringstream lines(out);
+  int pictures = 0, predicted = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    ++pictures;
+    if (line[0] == 'B') ++predicted;
+  }
+  return pictures ? static_cast<double>(predicted) / pictures : 0;
+}
+
+// FFmpeg's SSIM (all planes) of a picture stream against its source,
+// first pictures together: AVI, which has no presentation times, starts
+// pictures with B pictures one picture late.
+double ssimAgainst(const std::string& path, const std::string& source) {
+  std::string out = ZeRunCommand("ffmpeg -nostdin -i " + ZeQuote(path) + " -i " + ZeQuote(source) +
+                                 " -lavfi '[0:v]setpts=PTS-STARTPTS[o];[1:v]setpts=PTS-STARTPTS[s];[o][s]ssim'"
+                                 " -f null - 2>&1");
+  size_t at = out.rfind("All:");
+  return at == std::string::npos ? 0 : std::stod(out.substr(at + 4));
+}
+
+}  // namespace
+
+// The MPEG-4 part 2 and MPEG-2 profiles spend the average bitrate asked for,
+// predict pictures from both sides, and keep at least the detail the ffmpeg
+// CLI's own encoders keep at that bitrate with their defaults.
+TEST(ConverterQuality, MpegProfilesKeepTheFfmpegCliDetailAtTheirBitrate) {
+  std::string source = ZeMakeFixture("quality_detailed.mkv", kDetailedClip);
+  struct Case { const char* profile; const char* extension; const char* encoder; int bitrate; size_t mostKeyFrames; };
+  // MPEG-4 part 2: key frames at most 10 s apart; MPEG-2 keeps its
+  // 15-picture group at 25 fps.
+  const Case cases[] = {{"avi-xvid-mp3", ".avi", "mpeg4", 800000, 4},
+                        {"mpg-mpeg2-mp2", ".mpg", "mpeg2video", 2000000, 34}};
+  for (const Case& c : cases) {
+    const std::string bitrate = std::to_string(c.bitrate);
+    std::string ours = convert(source, std::string("quality_ours") + c.extension,
+                               std::string("--profile ") + c.profile + " --bitrate " + bitrate);
+    std::string peer = ZeMakeFixture(std::string("quality_ffmpeg") + c.extension,
+                                     "-i " + ZeQuote(source) + " -c:v " + c.encoder + " -b:v " + bitrate + " -an");
+    EXPECT_NEAR(packetBitrate(ours, 20), c.bitrate, c.bitrate * 0.05) << c.profile;
+    EXPECT_GT(shareOfBPictures(ours), 0.5) << c.profile;
+    EXPECT_LE(keyFrameCount(ours), c.mostKeyFrames) << c.profile;
+    EXPECT_GE(ssimAgainst(ours, source), ssimAgainst(peer, source) - 0.002) << c.profile;
+  }
+}
+
+namespace {
+
 long long fileSize(const std::string& path) { return static_cast<long long>(ZeReadFile(path).size()); }
 
 const char kShortDetailedClip[] = "-f lavfi -i mandelbrot=size=320x240:rate=25,trim=duration=3 -c:v ffv1";
