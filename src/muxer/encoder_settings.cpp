@@ -1,6 +1,7 @@
 #include "muxer/encoder_settings.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 }
 
@@ -142,6 +143,16 @@ void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** opt
   c->height = evenDown(c->height);
 }
 
+// libvpx's VP8 threads wait for the row above by spinning, and the coded
+// partition is written by one thread: past two threads the waiting costs
+// more than the rows gain, and the pictures lose detail (720p at cpu-used 4:
+// SSIM 0.9645 with two threads, 0.9560 with fifteen, and several times the
+// wall time on a busy machine). Small pictures take one.
+int vp8Threads(const AVCodecContext* c) {
+  const int64_t pixels = static_cast<int64_t>(c->width) * c->height;
+  return std::max(1, std::min(av_cpu_count(), pixels > 640 * 480 ? 2 : 1));
+}
+
 // The encoders a stored profile has no settings for: 4:2:0 wants even
 // sides, and the libvpx VP9 and libaom encoders use every core only with
 // row threading; x265 reports every setting on the terminal without a
@@ -151,6 +162,7 @@ void applyLaterEncoder(AVCodecContext* c, AVDictionary** options) {
   c->height = evenDown(c->height);
   const char* name = c->codec ? c->codec->name : "";
   if (strcmp(name, "libvpx-vp9") == 0 || strcmp(name, "libaom-av1") == 0) setIntOption(options, "row-mt", 1);
+  if (strcmp(name, "libvpx") == 0) c->thread_count = vp8Threads(c);
   if (strcmp(name, "libx265") == 0) setOption(options, "x265-params", "log-level=error");
 }
 
