@@ -2,8 +2,10 @@
 # Speed of the WebM profiles' defaults (webm-vp8-vorbis, webm-vp9-opus)
 # against the ffmpeg CLI with libvpx's usual setting for files: deadline
 # good, cpu-used 4 (VP9 with row threading), at the same bitrate, key-frame
-# distance, audio and threads (all cores for both). The table goes into
-# bench/RESULTS.md's VP8/VP9 speed section.
+# distance and audio, each with its own threads (the ffmpeg CLI gives libvpx
+# every core up to 16; ours gives VP8 two, VP9 every core with row
+# threading). The table goes into bench/RESULTS.md's VP8/VP9 speed section,
+# with the load average at the start and at the end.
 #
 #   bench/vpx_speed.sh [--runs N] [--seconds S]
 #
@@ -41,6 +43,7 @@ results=$work/results.tsv
 outputs=$work/outputs.tsv
 : > "$results"
 : > "$outputs"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # pair NAME OURS_COMMAND FFMPEG_COMMAND; {out} stands for the output.
 pair() {
@@ -71,5 +74,7 @@ pair "720p detailed -> WebM VP9 1.5 Mbit/s" \
   "$ours convert $(q "$source") {out} --profile webm-vp9-opus --progress none -y" \
   "$ff -c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 -b:v 1500k -g 250 -c:a libopus -b:a 128k -ar 48000 -ac 2 {out}"
 
-python3 bench/vpx_speed_report.py "$results" "$outputs" "$seconds" "$runs" bench/RESULTS.md
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 bench/vpx_speed_report.py "$results" "$outputs" "$seconds" "$runs" bench/RESULTS.md \
+  "$load_before" "$load_after"
 echo "wrote bench/RESULTS.md"

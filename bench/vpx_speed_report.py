@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the VP8/VP9 speed section of bench/RESULTS.md from bench/vpx_speed.sh's runs.
 
-vpx_speed_report.py RESULTS OUTPUTS SECONDS RUNS RESULTS_MD
+vpx_speed_report.py RESULTS OUTPUTS SECONDS RUNS RESULTS_MD [LOAD_BEFORE LOAD_AFTER]
     RESULTS: one line per run (job, tool, round, wall s); OUTPUTS: the first
-    round's output of each job and tool. The section between the markers is
+    round's output of each job and tool; LOAD_*: the load averages at the
+    start and at the end. The section between the markers is
     replaced (appended when RESULTS_MD has none); the rest of the file stays.
 vpx_speed_report.py --carry FROM TO
     copies FROM's section into TO (for a report that rewrites the whole file).
@@ -48,15 +49,19 @@ def spread(values):
     return f'{statistics.median(values):.2f} ({min(values):.2f}–{max(values):.2f})'
 
 
-def section(results, outputs, seconds, runs):
+def section(results, outputs, seconds, runs, loads=None):
     walls = collections.defaultdict(dict)
     for job, tool, rnd, wall in rows(results):
         walls[(job, tool)][rnd] = float(wall)
+    load = (f' Load average (1, 5, 15 min) {loads[0]} at the start and {loads[1]} at the end.'
+            if loads and all(loads) else '')
     lines = [BEGIN, '## VP8 and VP9 speed', '',
              f'Made by `bench/vpx_speed.sh --runs {runs} --seconds {seconds}` on {os.cpu_count()} cores shared '
-             'with other work: the WebM profiles\' defaults against the ffmpeg CLI with `-deadline good '
-             '-cpu-used 4` (VP9 also `-row-mt 1`), the same bitrate, `-g 250` (ours: key frames at most 10 s '
-             'apart) and all cores for both. Wall time is the median (min–max) of the rounds, the first tool '
+             f'with other work.{load} The WebM profiles\' defaults against the ffmpeg CLI with `-deadline good '
+             '-cpu-used 4` (VP9 also `-row-mt 1`), the same bitrate and `-g 250` (ours: key frames at most 10 s '
+             'apart). The ffmpeg CLI gives libvpx every core (15 here, at most 16); ours gives VP8 two threads '
+             '(libvpx\'s VP8 threads wait for each other by spinning: more are slower on a busy machine and keep '
+             'less detail, so the two VP8 streams differ) and VP9 every core with row threading. Wall time is the median (min–max) of the rounds, the first tool '
              'alternating; ratio is ours/ffmpeg, the median of the rounds\' ratios (below 1: ours is faster).', '',
              '| job | tool | wall s | ratio |', '|---|---|---|---|']
     jobs = []
@@ -99,7 +104,7 @@ def main():
             write(sys.argv[3], kept)
         return
     results, outputs, seconds, runs, target = sys.argv[1:6]
-    write(target, section(results, outputs, seconds, runs))
+    write(target, section(results, outputs, seconds, runs, sys.argv[6:8]))
 
 
 if __name__ == '__main__':
