@@ -480,7 +480,8 @@ void Conversion::finish() {
   // Sound as long as the copied pictures, also for a source without sound.
   if (m_videoCopy) writeSilenceUntil(m_videoCopy->outputEnd());
   // The track ends with the pictures.
-  if (m_softTrack && !stopped()) m_softTrack->writeRest(slotTime(m_written));
+  int64_t picturesEnd = m_videoCopy ? m_t0 + m_videoCopy->outputEnd() : slotTime(m_written);
+  if (m_softTrack && !stopped()) m_softTrack->writeRest(picturesEnd);
 }
 
 // As seekToStart, with the copied kind's packets: copied video starts at
@@ -521,6 +522,7 @@ void Conversion::writeCopiesUntil(int64_t limit) {
       }
     }
     if (!next || !next->writeNext()) return;
+    if (m_softTrack && next == m_videoCopy.get()) m_softTrack->writeStartedBy(nextTime);
     if (n % 64 == 0) report(false);
   }
 }
@@ -567,7 +569,7 @@ LoopResult Conversion::run() {
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
   for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
     if (copy) copy->setCut(m_t0, m_tEnd);
-  if (m_options.softSubtitles && m_videoOut)
+  if (m_options.softSubtitles && (m_videoOut || m_videoCopy))
     m_softTrack.reset(new CZeSubtitleTrackWriter(m_subtitles, m_muxer, m_t0, m_tEnd));
   double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
   if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         SoftCase{"ass", false, "", ".mkv", "ass", kAssEvents, "Style: Top,DejaVu Serif,18,&H0000FF00"},
         SoftCase{"srt", false, "--subtitle-stream 1", ".mkv", "subrip", kSrtEvents, "{\\i1}First{\\i0} line"},
         SoftCase{"mp4", false, "", ".mp4", "mov_text", kAssEvents, "Italic top line"},
+        // Copied pictures take the track beside them as well.
+        SoftCase{"copy_video", false, "--copy-video", ".mkv", "ass", kAssEvents, "Style: Top,DejaVu Serif,18"},
         // A subpicture's stop counts 1024/90000 s: 1 s is 88 of them, 2 s 176.
         SoftCase{"dvd", true, "", ".mkv", "dvd_subtitle", {{0.5, 1.0012}, {2.0, 2.0025}}, nullptr},
         // A cut from 1.5 s for 2.5 s: times count from the cut, the first
