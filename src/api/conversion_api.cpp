@@ -42,6 +42,8 @@ ZeConversionSettings settingsOf(const ZeConversionOptions& o) {
   s.burnSubtitles = o.burnSubtitles != 0;
   if (o.subtitles == ZE_SUBTITLES_BURN) s.subtitles = ZeSubtitleMode::Burn;
   if (o.subtitles == ZE_SUBTITLES_NONE) s.subtitles = ZeSubtitleMode::None;
+  s.subtitleFile = ZeTextIn(o.subtitleFile);
+  s.subtitleCharset = ZeTextIn(o.subtitleCharset);
   s.deinterlace = o.deinterlace != 0;
   s.startSeconds = o.startSeconds;
   s.durationSeconds = o.durationSeconds;

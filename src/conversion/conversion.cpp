@@ -20,8 +20,9 @@
 #include "conversion/constant_quality_choice.h"
 #include "conversion/conversion_loop.h"
 #include "conversion/stream_copy_choice.h"
-#include "conversion/title_cut.h"
+#include "conversion/subtitle_file_source.h"
 #include "conversion/subtitle_track_choice.h"
+#include "conversion/title_cut.h"
 #include "muxer/encoder_limits.h"
 
 class CZeConversionState {
@@ -49,6 +50,7 @@ private:
     return settings.burnSubtitles ? ZeSubtitleMode::Burn : settings.subtitles;
   }
   bool subtitlesWanted() const { return subtitleMode() != ZeSubtitleMode::None; }
+  bool openSubtitleFile(CZeSubtitleFileSource& file, std::string& error, bool& refusedRequest);
   bool sourceSuits(CZeDecoder& decoder, CZeMuxerContext& profile, std::string& error);
   void report(double done, double total, int64_t pictures, bool last);
   ZeConversionOutcome settle(CZeOutputTarget& target, LoopResult result);
@@ -113,9 +115,27 @@ bool CZeConversionState::chooseStreams(CZeDecoder& d, std::string& error) {
   } else {
     ZeChooseMainAudio(d);
   }
-  if (subtitlesWanted())
+  // A subtitle file takes the place of the input's streams.
+  if (subtitlesWanted() && settings.subtitleFile.empty())
     return ZeChooseSubtitleStream(d, settings.subtitleStream, error);
   return true;
+}
+
+// A subtitle file replaces the input's subtitle streams, so it goes with
+// neither a choice among them nor with no subtitles at all.
+bool CZeConversionState::openSubtitleFile(CZeSubtitleFileSource& file, std::string& error,
+                                          bool& refusedRequest) {
+  refusedRequest = true;
+  if (settings.subtitleFile.empty()) return true;
+  if (!subtitlesWanted()) {
+    error = "--subtitle-file does not go with --subtitles none";
+    return false;
+  }
+  if (settings.subtitleStream != ZeConversionSettings::kAutomaticStream) {
+    error = "--subtitle-stream picks one of the input's subtitle streams, which --subtitle-file replaces";
+    return false;
+  }
+  return file.open(settings.subtitleFile, settings.subtitleCharset, error, refusedRequest);
 }
 
 // A source that cannot give this profile what it needs, or ends before the
@@ -236,6 +256,10 @@ ZeConversionOutcome CZeConversionState::run() {
   std::unique_ptr<CZeDecoder> decoder = ZeOpenSource(input, error, cut.title);
   if (!decoder) return failure(failed, error);
   if (!chooseStreams(*decoder, error)) return failure(refused, error);
+  CZeSubtitleFileSource subtitleFile;
+  bool fileRefused = false;
+  if (!openSubtitleFile(subtitleFile, error, fileRefused)) return failure(fileRefused ? refused : failed, error);
+  for (const std::string& note : subtitleFile.notes()) outcome.notes.push_back(note);
   if (!sourceSuits(*decoder, *chosen.profile, error)) return failure(failed, error);
   if (!ZeFitProfile(*chosen.profile, ZeReadSourceFacts(*decoder), choices, error))
     return failure(refused, error);
@@ -245,7 +269,10 @@ ZeConversionOutcome CZeConversionState::run() {
     return failure(refused, error);
   ZeStreamCopyChoice copies;
   if (!ZeChooseStreamCopies(settings, *decoder, *chosen.profile, copies, error)) return failure(refused, error);
-  ZeSubtitlePlan subtitles = ZePlanSubtitles(*decoder, subtitleMode(), *chosen.profile);
+  CZeDecoder& subtitleSource = subtitleFile.decoder() ? *subtitleFile.decoder() : *decoder;
+  ZeSubtitlePlan subtitles = ZePlanSubtitles(subtitleSource, subtitleMode(), *chosen.profile);
+  if (subtitles.note.empty() && subtitleFile.decoder() && !subtitles.burn && subtitles.softCodec == ZE_CODEC_NONE)
+    subtitles.note = "the subtitle file is left out: the output has no pictures";
   if (!subtitles.note.empty()) outcome.notes.push_back(subtitles.note);
   if (!target.prepare(error)) return failure(failed, error);
   promisesVideo = Encodes(chosen.profile->getUsedVideoCodec());
@@ -257,6 +284,7 @@ ZeConversionOutcome CZeConversionState::run() {
   options.burnSubtitles = subtitles.burn;
   options.softSubtitles = subtitles.softCodec != ZE_CODEC_NONE;
   options.subtitleHeader = subtitles.assHeader;
+  options.subtitleSource = subtitleFile.decoder();
   options.deinterlace = settings.deinterlace;
   options.videoTuning = chosen.tuning;
   options.videoTuning.crf = crf;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <duvizeziru/core/text.h>
@@ -72,6 +73,7 @@ private:
   void writeHeldUntil(int64_t limit);
   void writeSilenceUntil(int64_t outputTime);
   void prepareHeld(int64_t at);
+  int64_t subtitleFilePlace() const;
   void takeStartedSubtitles(int64_t at);
   void blendSubtitle(int64_t at);
   void finish();
@@ -105,7 +107,8 @@ private:
   }
 
   CZeDecoder& m_decoder;
-  CZeDecoder& m_subtitles;  // where the subtitles come from
+  CZeDecoder& m_subtitles;  // the input itself or a subtitle file
+  ZeSubtitleTimeline m_subtitleTimeline;
   CZeMuxer& m_muxer;
   const LoopOptions& m_options;
   std::atomic<bool>& m_stop;
@@ -164,7 +167,7 @@ private:
 Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
                        const LoopOptions& options, std::atomic<bool>& stop, const LoopProgress& progress)
     : m_decoder(decoder),
-      m_subtitles(decoder),
+      m_subtitles(options.subtitleSource ? *options.subtitleSource : decoder),
       m_muxer(muxer), m_options(options), m_stop(stop), m_progress(progress) {
   CZeEncodecContext* video = profile.getUsedVideoCodec();
   CZeEncodecContext* audio = profile.getUsedAudioCodec();
@@ -174,7 +177,8 @@ Conversion::Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& pr
   // What the output does not take is not decoded at all.
   if (!m_videoOut && !options.copyVideo) decoder.SetVideoStreamIndex(-1);
   if (!m_audioOut && !options.copyAudio) decoder.SetAudioStreamIndex(-1);
-  if (!options.burnSubtitles && !options.softSubtitles) decoder.SetSubtitleStreamIndex(-1);
+  if ((!options.burnSubtitles && !options.softSubtitles) || options.subtitleSource)
+    decoder.SetSubtitleStreamIndex(-1);
   if (options.copyVideo) m_videoCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_VIDEO));
   if (options.copyAudio) m_audioCopy.reset(new CZeStreamCopy(decoder, muxer, ZE_STREAM_KIND_AUDIO));
   m_videoIn = decoder.VideoStreamValidate() && !options.copyVideo;
@@ -279,11 +283,23 @@ bool Conversion::seekToStart(int64_t start) {
   return true;
 }
 
+// Where a subtitle file's zero goes: the first picture the film shows.
+// Burnt in, a line meets the pictures by their own times; kept as a track,
+// by the output slot the first picture lands in, so that a film whose sound
+// starts a little earlier (a transport stream's) still gets the file's times
+// exactly. Copied pictures keep their own times.
+int64_t Conversion::subtitleFilePlace() const {
+  int64_t firstPicture = m_decoder.GetVideoStartTime();
+  if (m_options.burnSubtitles || m_videoCopy) return firstPicture;
+  double slots = static_cast<double>(firstPicture - m_t0) * m_den / (static_cast<double>(kUnits) * m_num);
+  return slotTime(static_cast<int64_t>(std::ceil(slots - 0.5)));
+}
+
 // Every subtitle that has started by at replaces the one shown; one that
 // also ended by then is not copied at all.
 void Conversion::takeStartedSubtitles(int64_t at) {
   for (;;) {
-    if (!m_nextSubtitle) m_nextSubtitle = m_subtitles.GetNextSubtitleFrame();
+    if (!m_nextSubtitle) m_nextSubtitle = ZeNextSubtitleFrame(m_subtitles, m_subtitleTimeline, -1);
     if (!m_nextSubtitle) return;
     int64_t start = m_nextSubtitle->GetDisplayStartTime();
     if (start != ZE_NOPTS_VALUE && start > at) return;
@@ -535,7 +551,7 @@ LoopResult Conversion::run() {
   // Only a thread the system refused makes the start fail; without it the
   // frames of that kind would never come and the job would report a
   // damaged input instead of the real cause.
-  if (!m_decoder.StartDecoder()) {
+  if (!m_decoder.StartDecoder() || (m_options.subtitleSource && !m_subtitles.StartDecoder())) {
     m_result.error = "decoding could not start: the system refused a new thread";
     return m_result;
   }
@@ -569,8 +585,10 @@ LoopResult Conversion::run() {
   if (m_options.durationSeconds >= 0) m_tEnd = m_t0 + toUnits(m_options.durationSeconds);
   for (CZeStreamCopy* copy : {m_videoCopy.get(), m_audioCopy.get()})
     if (copy) copy->setCut(m_t0, m_tEnd);
+  m_subtitleTimeline.ownClock = m_options.subtitleSource != nullptr;
+  if (m_options.subtitleSource) m_subtitleTimeline.firstPicture = subtitleFilePlace();
   if (m_options.softSubtitles && (m_videoOut || m_videoCopy))
-    m_softTrack.reset(new CZeSubtitleTrackWriter(m_subtitles, m_muxer, m_t0, m_tEnd));
+    m_softTrack.reset(new CZeSubtitleTrackWriter(m_subtitles, m_subtitleTimeline, m_muxer, m_t0, m_tEnd));
   double total = static_cast<double>(sourceEnd() - m_t0) / kUnits;
   if (m_options.durationSeconds >= 0 && (total <= 0 || m_options.durationSeconds < total))
     total = m_options.durationSeconds;

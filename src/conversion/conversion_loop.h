@@ -19,6 +19,9 @@ struct LoopOptions {
   bool burnSubtitles = false;   // needs a chosen subtitle stream
   bool softSubtitles = false;   // written as the profile's subtitle track
   std::string subtitleHeader;   // the styles header of a text track's events
+  // Where the subtitles come from (a subtitle file, its stream chosen and
+  // its threads not started); null: the input's own chosen stream.
+  CZeDecoder* subtitleSource = nullptr;
   bool deinterlace = false;
   ZeEncoderTuning videoTuning;  // beyond what the profile stores
   // The kinds written from the source's packets instead of encoded.

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <duvizeziru/core/semaphore.h>
 #include <duvizeziru/decoder/decoder.h>
 #include <duvizeziru/frames/subtitle_frame.h>
 #include <duvizeziru/muxer/muxer.h>
@@ -19,9 +20,21 @@ const int64_t kUnitsPerMillisecond = ZE_TIME_UNITS_PER_SECOND / 1000;
 
 }  // namespace
 
-CZeSubtitleTrackWriter::CZeSubtitleTrackWriter(CZeDecoder& source, CZeMuxer& muxer, int64_t start,
-                                               int64_t end)
-    : m_source(source), m_muxer(muxer), m_start(start), m_end(end) {}
+CZeSubtitleFrame* ZeNextSubtitleFrame(CZeDecoder& source, const ZeSubtitleTimeline& timeline, int waitMs) {
+  // A subtitle file is read by a decoder of its own, which nothing else
+  // holds up: its next line is waited for rather than missed by a picture
+  // that comes before the decoder has had its turn.
+  if (timeline.ownClock && waitMs < 0) waitMs = ZE_INFINITE;
+  CZeSubtitleFrame* frame = waitMs < 0 ? source.GetNextSubtitleFrame() : source.WaitNextSubtitleFrame(waitMs);
+  AVSubtitle* record = frame ? frame->GetSubtitle() : nullptr;
+  if (timeline.ownClock && record && record->pts != AV_NOPTS_VALUE)
+    record->pts += (source.GetTimeOrigin() + timeline.firstPicture) / kUnitsPerMicrosecond;
+  return frame;
+}
+
+CZeSubtitleTrackWriter::CZeSubtitleTrackWriter(CZeDecoder& source, const ZeSubtitleTimeline& timeline,
+                                               CZeMuxer& muxer, int64_t start, int64_t end)
+    : m_source(source), m_timeline(timeline), m_muxer(muxer), m_start(start), m_end(end) {}
 
 CZeSubtitleTrackWriter::~CZeSubtitleTrackWriter() { release(); }
 
@@ -32,7 +45,7 @@ void CZeSubtitleTrackWriter::release() {
 
 void CZeSubtitleTrackWriter::writeStartedBy(int64_t time) {
   for (;;) {
-    if (!m_next) m_next = m_source.GetNextSubtitleFrame();
+    if (!m_next) m_next = ZeNextSubtitleFrame(m_source, m_timeline, -1);
     if (!m_next) return;
     int64_t start = m_next->GetDisplayStartTime();
     if (start != ZE_NOPTS_VALUE && start > time) return;
@@ -44,7 +57,7 @@ void CZeSubtitleTrackWriter::writeStartedBy(int64_t time) {
 void CZeSubtitleTrackWriter::writeRest(int64_t limit) {
   m_end = std::min(m_end, limit);
   for (;;) {
-    if (!m_next) m_next = m_source.WaitNextSubtitleFrame(kRestWaitMs);
+    if (!m_next) m_next = ZeNextSubtitleFrame(m_source, m_timeline, kRestWaitMs);
     if (!m_next) return;
     int64_t start = m_next->GetDisplayStartTime();
     if (start != ZE_NOPTS_VALUE && start >= m_end) return;

@@ -8,11 +8,26 @@ class CZeDecoder;
 class CZeMuxer;
 class CZeSubtitleFrame;
 
+// How a source's subtitle times reach the film's timeline. The film's own
+// streams count on it already. A subtitle file's decoder counts from its
+// first line, which it learns only on reading it, so that origin is taken
+// frame by frame; the file's zero goes to firstPicture (100 ns units).
+struct ZeSubtitleTimeline {
+  bool ownClock = false;
+  int64_t firstPicture = 0;
+};
+
+// The next subtitle frame of source as GetNextSubtitleFrame (waitMs < 0)
+// or WaitNextSubtitleFrame lend it, its time moved onto the film's timeline.
+// A subtitle file's next frame is always waited for, until its decoder ends.
+CZeSubtitleFrame* ZeNextSubtitleFrame(CZeDecoder& source, const ZeSubtitleTimeline& timeline, int waitMs);
+
 class CZeSubtitleTrackWriter {
 public:
-  // Source times from start (the output's zero) up to end are written;
-  // source and muxer outlive the writer.
-  CZeSubtitleTrackWriter(CZeDecoder& source, CZeMuxer& muxer, int64_t start, int64_t end);
+  // Source times (moved by timeline) from start, the output's zero, up to
+  // end are written; source and muxer outlive the writer.
+  CZeSubtitleTrackWriter(CZeDecoder& source, const ZeSubtitleTimeline& timeline, CZeMuxer& muxer, int64_t start,
+                         int64_t end);
   ~CZeSubtitleTrackWriter();
   CZeSubtitleTrackWriter(const CZeSubtitleTrackWriter&) = delete;
   CZeSubtitleTrackWriter& operator=(const CZeSubtitleTrackWriter&) = delete;
@@ -32,6 +47,7 @@ private:
   void release();
 
   CZeDecoder& m_source;
+  ZeSubtitleTimeline m_timeline;
   CZeMuxer& m_muxer;
   int64_t m_start, m_end;
   CZeSubtitleFrame* m_next = nullptr;

@@ -102,3 +102,10 @@ long long CZeDecoder::GetTimeOrigin() {
   long long origin = m_state->m_input ? m_state->timeOrigin() : ZE_NOPTS_VALUE;
   return origin == ZE_NOPTS_VALUE ? 0 : origin;
 }
+
+long long CZeDecoder::GetVideoStartTime() {
+  if (!m_state->m_input) return 0;
+  const AVStream* video = m_state->m_input->Stream(m_state->m_kinds[ZE_STREAM_KIND_VIDEO].fileIndex);
+  long long start = ZeStreamStart100ns(video);
+  return start == ZE_NOPTS_VALUE ? 0 : start - GetTimeOrigin();
+}

@@ -36,7 +36,7 @@ const std::set<std::string> kDeclaredMembers = {
     "GetAudioSampleChannel", "GetAudioSampleFormat", "GetAudioBitrate", "GetAudioBytesPerSec",
     "GetAudioLength", "GetSubtitleCodecName", "GetFilePath", "GetFileName", "GetFileLength",
     "GetFileSize", "IsvalidateMediaFile", "IsDVD", "Clone", "getDecoderDescri", "GetTimeOrigin",
-    "SetKeepDeepPictures",
+    "GetVideoStartTime", "SetKeepDeepPictures",
     "GetSubtitleContent", "GetSubtitleAssHeader",
     // frames, threads and seeking
     "getThumbnailFrame", "GetNextVideoFrame", "GetNextAudioFrame", "GetNextSubtitleFrame",

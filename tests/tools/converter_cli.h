@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_paths.h"
 
@@ -90,4 +94,50 @@ inline std::string ZeMakeFixture(const std::string& name, const std::string& arg
       ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(path) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   return path;
+}
+
+struct ZeSubtitleEvent {
+  double start, duration;
+};
+
+// The subtitle packets of output with text (filler samples of MP4, which end
+// the one before, left out), in seconds after the first picture.
+inline std::vector<ZeSubtitleEvent> ZeSubtitleEvents(const std::string& output) {
+  double videoStart = 0;
+  sscanf(ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 " +
+                      ZeQuote(output)).c_str(), "%lf", &videoStart);
+  std::string packets = ZeRunCommand("ffprobe -v error -select_streams s:0 -show_entries "
+                                     "packet=pts_time,duration_time,size -of csv=p=0 " + ZeQuote(output));
+  std::vector<ZeSubtitleEvent> events;
+  std::istringstream lines(packets);
+  for (std::string line; std::getline(lines, line);) {
+    double pts = 0, duration = 0;
+    int size = 0;
+    if (sscanf(line.c_str(), "%lf,%lf,%d", &pts, &duration, &size) == 3 && size > 2)
+      events.push_back({pts - videoStart, duration});
+  }
+  return events;
+}
+
+// The codec of output's stream ("s:0", "v"); "" when it has none.
+inline std::string ZeCodecOf(const std::string& output, const std::string& stream) {
+  std::string name = ZeRunCommand("ffprobe -v error -select_streams " + stream +
+                                  " -show_entries stream=codec_name -of csv=p=0 " + ZeQuote(output));
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
+// Output has one subtitle track, of codec, whose events are expected (to the
+// millisecond).
+inline void ZeExpectSubtitleTrack(const std::string& output, const std::string& codec,
+                                  const std::vector<ZeSubtitleEvent>& expected) {
+  EXPECT_EQ(ZeCodecOf(output, "s:0"), codec);
+  EXPECT_EQ(ZeCodecOf(output, "s:1"), "") << "one soft track per output";
+  std::vector<ZeSubtitleEvent> events = ZeSubtitleEvents(output);
+  ASSERT_EQ(events.size(), expected.size())
+      << ZeRunCommand("ffprobe -v error -show_packets -select_streams s " + ZeQuote(output));
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_NEAR(events[i].start, expected[i].start, 0.0011) << i;
+    EXPECT_NEAR(events[i].duration, expected[i].duration, 0.0011) << i;
+  }
 }

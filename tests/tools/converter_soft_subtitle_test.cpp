@@ -35,10 +35,6 @@ const char kSrt[] =
     "1\n00:00:00,600 --> 00:00:01,800\n<i>First</i> line\n\n"
     "2\n00:00:02,100 --> 00:00:03,300\nSecond line\n\n";
 
-struct Event {
-  double start, duration;
-};
-
 void writeText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -67,39 +63,13 @@ std::string dvdClip(const std::string& name) {
 
 std::string clipFor(const std::string& name, bool dvd) { return dvd ? dvdClip(name) : textClip(name); }
 
-// The subtitle packets of output with text (filler samples of MP4, which end
-// the one before, left out), in seconds after the first picture.
-std::vector<Event> subtitleEvents(const std::string& output) {
-  double videoStart = 0;
-  sscanf(ZeRunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 " +
-                      ZeQuote(output)).c_str(), "%lf", &videoStart);
-  std::string packets = ZeRunCommand("ffprobe -v error -select_streams s:0 -show_entries "
-                                     "packet=pts_time,duration_time,size -of csv=p=0 " + ZeQuote(output));
-  std::vector<Event> events;
-  std::istringstream lines(packets);
-  for (std::string line; std::getline(lines, line);) {
-    double pts = 0, duration = 0;
-    int size = 0;
-    if (sscanf(line.c_str(), "%lf,%lf,%d", &pts, &duration, &size) == 3 && size > 2)
-      events.push_back({pts - videoStart, duration});
-  }
-  return events;
-}
-
-std::string codecOf(const std::string& output, const std::string& stream) {
-  std::string name = ZeRunCommand("ffprobe -v error -select_streams " + stream +
-                                  " -show_entries stream=codec_name -of csv=p=0 " + ZeQuote(output));
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  return name;
-}
-
 struct SoftCase {
   const char* name;
   bool dvd;             // from the DVD bitmaps, else from the text clip
   const char* options;  // beyond convert IN OUT
   const char* output;
   const char* codec;    // of the output's subtitle track
-  std::vector<Event> events;
+  std::vector<ZeSubtitleEvent> events;
   const char* readBack;  // in the track as FFmpeg reads it out as ASS
 };
 
@@ -113,22 +83,15 @@ TEST_P(ConverterSoftSubtitles, KeepTheTrackWithItsTimes) {
                               ZeQuote(output) + " " + c.options + " --progress none");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("note:"), std::string::npos) << r.output;
-  EXPECT_EQ(codecOf(output, "s:0"), c.codec);
-  EXPECT_EQ(codecOf(output, "s:1"), "") << "one soft track per output";
-  std::vector<Event> events = subtitleEvents(output);
-  ASSERT_EQ(events.size(), c.events.size()) << ZeRunCommand("ffprobe -v error -show_packets -select_streams s " + ZeQuote(output));
-  for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_NEAR(events[i].start, c.events[i].start, 0.0011) << i;
-    EXPECT_NEAR(events[i].duration, c.events[i].duration, 0.0011) << i;
-  }
+  ZeExpectSubtitleTrack(output, c.codec, c.events);
   if (c.readBack) {
     std::string ass = ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(output) + " -map 0:s:0 -f ass -");
     EXPECT_NE(ass.find(c.readBack), std::string::npos) << ass;
   }
 }
 
-const std::vector<Event> kAssEvents = {{0.5, 1.2}, {2.0, 1.25}, {3.5, 0.9}};
-const std::vector<Event> kSrtEvents = {{0.6, 1.2}, {2.1, 1.2}};
+const std::vector<ZeSubtitleEvent> kAssEvents = {{0.5, 1.2}, {2.0, 1.25}, {3.5, 0.9}};
+const std::vector<ZeSubtitleEvent> kSrtEvents = {{0.6, 1.2}, {2.1, 1.2}};
 
 INSTANTIATE_TEST_SUITE_P(
     Containers, ConverterSoftSubtitles,
@@ -166,7 +129,7 @@ TEST(ConverterSoftSubtitles, NoTrackWhereNoneCanGo) {
     ZeCliRun r = ZeRunConverter("convert " + ZeQuote(clipFor(std::string("soft_") + c.name, c.dvd)) + " " +
                                 ZeQuote(output) + " " + c.options + " --progress none");
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(codecOf(output, "s"), "");
+    EXPECT_EQ(ZeCodecOf(output, "s"), "");
     EXPECT_EQ(r.output.find("note: the subtitles are left out") != std::string::npos, c.note) << r.output;
   }
 }

@@ -20,7 +20,8 @@ const std::set<std::string> kValued = {"--profile", "--profile-blob", "--size", 
                                        "--audio-bitrate", "--quality", "--frame-rate", "--audio-stream",
                                        "--subtitle-stream", "--start", "--duration", "--progress",
                                        "--crf", "--quality-mode", "--channels", "--sample-rate", "--title",
-                                       "--chapters", "--speed", "--bit-depth", "--copy", "--subtitles"};
+                                       "--chapters", "--speed", "--bit-depth", "--copy", "--subtitles",
+                                       "--subtitle-file", "--subtitle-charset"};
 const std::set<std::string> kFlags = {"--burn-subtitles", "--deinterlace", "-y", "--overwrite", "-n",
                                       "--no-overwrite", "--copy-video", "--copy-audio"};
 
@@ -165,7 +166,7 @@ bool readTitle(CliOptions& o, ZeTitleChoice& choice, std::string& error) {
 }
 
 // --subtitles soft|burn|none, with --burn-subtitles as the short form of
-// burn.
+// burn, and a subtitle file with its character set.
 bool readSubtitles(CliOptions& o, ZeConversionSettings& settings, std::string& error) {
   std::string mode = o.get("--subtitles", o.has("--burn-subtitles") ? "burn" : "soft");
   if (mode == "soft") {
@@ -182,6 +183,12 @@ bool readSubtitles(CliOptions& o, ZeConversionSettings& settings, std::string& e
     error = "--burn-subtitles does not go with --subtitles " + mode;
     return false;
   }
+  if (o.has("--subtitle-charset") && !o.has("--subtitle-file")) {
+    error = "--subtitle-charset names the character set of a --subtitle-file";
+    return false;
+  }
+  settings.subtitleFile = o.get("--subtitle-file");
+  settings.subtitleCharset = o.get("--subtitle-charset");
   return true;
 }
 

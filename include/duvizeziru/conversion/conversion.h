@@ -54,6 +54,11 @@ struct ZeConversionSettings {
   long long subtitleStream = kAutomaticStream;
   ZeSubtitleMode subtitles = ZeSubtitleMode::Soft;
   bool burnSubtitles = false;   // the short form of subtitles = Burn
+  // A subtitle file (.srt, .ass, .ssa, .vtt) taken instead of the input's
+  // streams, and its character set, an iconv name ("" = found from the
+  // file: UTF-8 or UTF-16 after a byte-order mark, valid UTF-8, else CP1252).
+  std::string subtitleFile;
+  std::string subtitleCharset;
   bool deinterlace = false;
   double startSeconds = 0;      // cut start
   double durationSeconds = -1;  // cut length; < 0 = to the end

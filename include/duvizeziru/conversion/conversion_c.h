@@ -89,6 +89,9 @@ typedef struct ZeConversionOptions {
   int32_t bitDepth;          /* video samples, 8 or 10; 0 = 10 for a deeper source with HEVC, VP9 or AV1, else 8 */
   int32_t copyStreams;       /* ZE_COPY_* flags; 0 = encode every stream */
   int32_t subtitles;         /* ZE_SUBTITLES_*; burnSubtitles non-zero burns whatever this says */
+  const char* subtitleFile;  /* .srt, .ass, .ssa or .vtt taken instead of the input's subtitle streams; NULL = none */
+  const char* subtitleCharset; /* its character set, an iconv name; NULL or "" = found from the file (UTF-8 or
+                                * UTF-16 after a byte-order mark, valid UTF-8, else CP1252) */
 } ZeConversionOptions;
 
 #define ZE_CONVERSION_MESSAGE_SIZE 1024

@@ -173,6 +173,10 @@ public:
   // The lengths above count from the file's zero: a length less this origin
   // is how long the decoded streams last.
   long long GetTimeOrigin();
+  // When the chosen video stream's first picture shows, in 100 ns counted
+  // from the time origin as decoded times count; 0 without video or a start.
+  // Any thread.
+  long long GetVideoStartTime();
   // The file's own tags and chapters into *tags; false, leaving it alone,
   // with no file open or when memory runs out. Any thread.
   bool GetFileTags(ZeFileTags* tags);
