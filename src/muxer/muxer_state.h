@@ -120,6 +120,7 @@ private:
   int writeTextSubtitle(const AVSubtitle& record);
   bool writeTextGroup(const ZeTextEventGroup& group);
   bool flushTextSubtitles();
+  bool writeShownTextUntil(int64_t limit);
   void warnTextOnce(const char* message);
 
   // Finishing (muxer_finish.cpp).
@@ -164,8 +165,11 @@ private:
   CZeSubtitleEncodeCopy m_subtitleCopy;
   ZePacketPtr m_subpPacket;
   std::string m_subtitleHeader;
-  // MP4 text samples that start together wait here to become one.
-  ZeTextEventGroup m_pendingText;
+  // The events an MP4 text track shows from m_shownFrom on, waiting for the
+  // next change (an event that starts or ends) to become one sample.
+  std::vector<ZeShownTextEvent> m_shownText;
+  int64_t m_shownFrom = 0;
+  ZeTextEventGroup m_shownSample;
   ZeTextEventGroup m_readText;
   int64_t m_lastTextStart = INT64_MIN;
   std::vector<uint8_t> m_textOutBuffer;

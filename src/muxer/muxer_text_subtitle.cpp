@@ -1,7 +1,9 @@
 // Text subtitle streams: ASS events into the ASS, SubRip and mov_text
-// encoders, one packet per event (per group of events starting together in
-// MP4), timed from the event's display start for its display length.
+// encoders, one packet per event (in MP4 one per stretch of the events shown
+// together), timed from the event's display start for its display length.
 #include <string.h>
+
+#include <algorithm>
 
 #include "muxer/muxer_state.h"
 #include "subtitles/subtitle_styles.h"
@@ -50,22 +52,36 @@ int CZeMuxerState::writeTextSubtitle(const AVSubtitle& record) {
   m_lastTextStart = m_readText.start;
   const bool oneSampleAtATime = encoder(ZE_MUX_STREAM_SUBTITLE)->codec_id == AV_CODEC_ID_MOV_TEXT;
   if (!oneSampleAtATime) return writeTextGroup(m_readText) ? 1 : 0;
-  if (!m_pendingText.empty() && m_pendingText.start == m_readText.start) {
-    // Each event on a line of its own, as a renderer would stack them.
-    m_pendingText.events.back() += "\\N";
-    for (std::string& event : m_readText.events) m_pendingText.events.push_back(std::move(event));
-    m_pendingText.end = std::max(m_pendingText.end, m_readText.end);
-    return 1;
-  }
-  bool written = flushTextSubtitles();
-  std::swap(m_pendingText, m_readText);
+  bool written = writeShownTextUntil(m_readText.start);
+  for (std::string& event : m_readText.events) m_shownText.push_back({m_readText.end, std::move(event)});
   return written ? 1 : 0;
 }
 
-bool CZeMuxerState::flushTextSubtitles() {
-  if (m_pendingText.empty()) return true;
-  bool written = writeTextGroup(m_pendingText);
-  m_pendingText.events.clear();
+bool CZeMuxerState::flushTextSubtitles() { return writeShownTextUntil(INT64_MAX); }
+
+// MP4 shows one sample at a time, so each stretch between two changes gets
+// a sample of its own with every event shown during it, each on a line of
+// its own as a renderer would stack them: a line that overlaps a later one
+// goes on showing beside it and after it.
+bool CZeMuxerState::writeShownTextUntil(int64_t limit) {
+  bool written = true;
+  while (!m_shownText.empty() && m_shownFrom < limit) {
+    int64_t next = limit;
+    m_shownSample.events.clear();
+    for (const ZeShownTextEvent& shown : m_shownText) {
+      next = std::min(next, shown.end);
+      if (!m_shownSample.events.empty()) m_shownSample.events.back() += "\\N";
+      m_shownSample.events.push_back(shown.event);
+    }
+    m_shownSample.start = m_shownFrom;
+    m_shownSample.end = next;
+    written = writeTextGroup(m_shownSample) && written;
+    m_shownFrom = next;
+    m_shownText.erase(std::remove_if(m_shownText.begin(), m_shownText.end(),
+                                     [next](const ZeShownTextEvent& shown) { return shown.end <= next; }),
+                      m_shownText.end());
+  }
+  if (m_shownText.empty()) m_shownFrom = limit;
   return written;
 }
 

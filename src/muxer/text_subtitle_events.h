@@ -1,6 +1,6 @@
 // Text subtitle events on their way to an ASS, SubRip or mov_text encoder.
 // Events must reach a container in start order; MP4 text tracks hold one
-// sample at a time, so events that start together are joined into one.
+// sample at a time, so the events shown together are joined into one.
 #pragma once
 
 #include <stdint.h>
@@ -18,6 +18,12 @@ struct ZeTextEventGroup {
   int64_t start = 0;
   int64_t end = 0;
   bool empty() const { return events.empty(); }
+};
+
+// An event an MP4 text track shows until end (microseconds).
+struct ZeShownTextEvent {
+  int64_t end = 0;
+  std::string event;
 };
 
 // Whether the codec is one of the text encoders the muxer writes.

@@ -43,11 +43,11 @@ ZeCliRun convert(const std::string& input, const std::string& output, const std:
   return ZeRunConverter("convert " + ZeQuote(input) + " " + ZeQuote(output) + " " + options + " --progress none");
 }
 
-// The output's subtitle track as FFmpeg reads it out: ASS as it is (styles
-// header and events), other tracks as SubRip.
+// The output's subtitle track as FFmpeg reads it out: SubRip as SubRip (its
+// markup kept), ASS as it is (styles header and events), mov_text as ASS.
 std::string trackText(const std::string& output, const std::string& codec) {
-  return ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(output) + " -map 0:s:0 " +
-                      (codec == "ass" ? "-c:s copy -f ass -" : "-f srt -"));
+  const char* form = codec == "subrip" ? "-f srt -" : codec == "ass" ? "-c:s copy -f ass -" : "-f ass -";
+  return ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(output) + " -map 0:s:0 " + form);
 }
 
 std::string utf16le(const std::u16string& text) {
@@ -107,6 +107,8 @@ TEST_P(ConverterSubtitleFileTracks, BecomeTheOutputsTrack) {
 
 const std::vector<ZeSubtitleEvent> kSrtEvents = {{0.6, 1.2}, {2.1, 1.2}};
 const std::string kOneLine = "1\n00:00:01,000 --> 00:00:02,000\n";
+const char kOverlapping[] =
+    "1\n00:00:01,000 --> 00:00:03,000\nLong one\n\n2\n00:00:01,500 --> 00:00:02,000\nInside\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ConverterSubtitleFileTracks,
@@ -129,11 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "subrip", {{1.0, 1.0}}, {"€ et œ"}, nullptr},
         TrackCase{"invalid_bytes", ".srt", kOneLine + "caf\xE9 ok\n\n", "--subtitle-charset UTF-8", ".mkv",
                   "subrip", {{1.0, 1.0}}, {"caf\xEF\xBF\xBD ok"}, "1 byte(s) that are not valid UTF-8"},
-        // Overlapping lines are both kept; one that ends before it starts is
-        // shown for two seconds.
-        TrackCase{"overlap", ".srt",
-                  "1\n00:00:01,000 --> 00:00:03,000\nLong one\n\n2\n00:00:01,500 --> 00:00:02,000\nInside\n\n",
-                  "", ".mkv", "subrip", {{1.0, 2.0}, {1.5, 0.5}}, {"Long one", "Inside"}, nullptr},
+        // Overlapping lines are both kept: MP4, one sample at a time, shows
+        // them together while they overlap. One that ends before it starts
+        // is shown for two seconds.
+        TrackCase{"overlap", ".srt", kOverlapping, "", ".mkv", "subrip", {{1.0, 2.0}, {1.5, 0.5}},
+                  {"Long one", "Inside"}, nullptr},
+        TrackCase{"overlap_mp4", ".srt", kOverlapping, "", ".mp4", "mov_text", {{1.0, 0.5}, {1.5, 0.5}, {2.0, 1.0}},
+                  {"0:00:01.50,0:00:02.00,Default,,0,0,0,,Long one\\NInside",
+                   "0:00:02.00,0:00:03.00,Default,,0,0,0,,Long one"},
+                  nullptr},
         TrackCase{"backwards", ".srt", "1\n00:00:01,500 --> 00:00:01,100\nBackwards\n\n", "", ".mkv", "subrip",
                   {{1.5, 2.0}}, {"Backwards"}, "1 line(s) that end before they start"},
         // A header that is no header: the events are still read.
