@@ -104,7 +104,13 @@ def convert(src, dst, profile=None, progress=None, **options):
     profile names a catalogue profile (see profiles()); None takes the
     default of dst's extension. options: size ((w, h) or "WxH"), frame_rate,
     bitrate, audio_bitrate, quality ("highest" ... "lowest"), audio_stream,
-    subtitle_stream, burn_subtitles, start, duration (seconds), deinterlace,
+    subtitle_stream, subtitles ("soft" keeps them as a track where dst's
+    container carries one, the default; "burn" draws them in; "none"),
+    burn_subtitles (the same as subtitles="burn"), subtitle_file (a .srt,
+    .ass, .ssa or .vtt file taken instead of src's own subtitles, its times
+    counted from src's first picture), subtitle_charset (that file's
+    character set, an iconv name; None finds it from the file), start,
+    duration (seconds), deinterlace,
     title (a DVD's title from 1; default the main one), chapters (one
     chapter or a (first, last) pair), overwrite (False refuses an existing dst, True replaces it, "rename"
     writes to the first free "name (N).ext").

@@ -55,6 +55,19 @@ long long readStream(const py::handle& value) {
   return value.is_none() ? ZeConversionSettings::kAutomaticStream : value.cast<long long>();
 }
 
+// A path, None for none.
+std::string readOptionalPath(const py::handle& value) {
+  return value.is_none() ? "" : ZePyPathBytes(py::reinterpret_borrow<py::object>(value));
+}
+
+ZeSubtitleMode readSubtitleMode(const py::handle& value) {
+  const std::string name = py::str(value).cast<std::string>();
+  if (name == "soft") return ZeSubtitleMode::Soft;
+  if (name == "burn") return ZeSubtitleMode::Burn;
+  if (name == "none") return ZeSubtitleMode::None;
+  throw ZePyError("subtitles is one of soft, burn, none, not " + describe(value));
+}
+
 // Frames per second as the catalogue names them: 25 and 25.0 both "25".
 std::string frameRateName(const py::handle& value) {
   if (py::isinstance<py::str>(value)) return value.cast<std::string>();
@@ -85,6 +98,9 @@ void readOption(const std::string& key, const py::handle& value, ZeConversionSet
   else if (key == "audio_stream") s.audioStream = readStream(value);
   else if (key == "subtitle_stream") s.subtitleStream = readStream(value);
   else if (key == "burn_subtitles") s.burnSubtitles = value.cast<bool>();
+  else if (key == "subtitles") s.subtitles = readSubtitleMode(value);
+  else if (key == "subtitle_file") s.subtitleFile = readOptionalPath(value);
+  else if (key == "subtitle_charset") s.subtitleCharset = value.is_none() ? "" : value.cast<std::string>();
   else if (key == "deinterlace") s.deinterlace = value.cast<bool>();
   else if (key == "start") s.startSeconds = value.cast<double>();
   else if (key == "duration") s.durationSeconds = value.is_none() ? -1 : value.cast<double>();

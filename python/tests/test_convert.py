@@ -116,6 +116,71 @@ def test_bad_requests_raise_and_write_nothing(counter_clip, tmp_path, source, op
     assert sorted(os.listdir(tmp_path)) == before
 
 
+SUBTITLE_FILE = "1\n00:00:01,000 --> 00:00:02,000\nA line from the file\n\n"
+
+
+def subtitle_packets(path, video_start):
+    """(start, duration) of each subtitle packet with text, in seconds after
+    the first picture."""
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "s:0", "-show_entries", "packet=pts_time,duration_time,size",
+         "-of", "csv=p=0", path], check=True, capture_output=True, text=True).stdout
+    rows = [line.split(",") for line in out.split()]
+    return [(float(start) - video_start, float(duration)) for start, duration, size in rows if int(size) > 2]
+
+
+def grey_picture(path, index):
+    """Picture index of path as grey bytes."""
+    return subprocess.run(
+        ["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", "select=eq(n\\,%d)" % index, "-vsync", "passthrough",
+         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"], check=True, capture_output=True).stdout
+
+
+@pytest.mark.parametrize(
+    "name, options, codec",
+    [
+        ("soft.mkv", {}, "subrip"),
+        ("soft.mp4", {"subtitles": "soft"}, "mov_text"),
+        ("burnt.mp4", {"subtitles": "burn"}, None),
+    ],
+    ids=["soft-mkv", "soft-mp4", "burn"],
+)
+def test_a_subtitle_file_is_kept_or_burnt(counter_clip, tmp_path, name, options, codec):
+    subtitles = tmp_path / "film.srt"
+    subtitles.write_text(SUBTITLE_FILE)
+    out = str(tmp_path / name)
+    duvizeziru.convert(counter_clip, out, subtitle_file=subtitles, size=(320, 256), **options)
+    streams, _ = streams_of(out)
+    assert streams.get("subtitle", {}).get("codec_name") == codec
+    if codec:
+        assert subtitle_packets(out, float(streams["video"]["start_time"])) == [(pytest.approx(1.0, abs=0.001), pytest.approx(1.0, abs=0.001))]
+        return
+    plain = str(tmp_path / "plain.mp4")
+    duvizeziru.convert(counter_clip, plain, size=(320, 256))
+    inside = [abs(a - b) > 48 for a, b in zip(grey_picture(plain, 37), grey_picture(out, 37))]
+    outside = [abs(a - b) > 48 for a, b in zip(grey_picture(plain, 60), grey_picture(out, 60))]
+    assert sum(inside) > 100 and sum(outside) == 0
+
+
+@pytest.mark.parametrize(
+    "options, match",
+    [
+        ({"subtitles": "hard"}, "subtitles is one of soft, burn, none"),
+        ({"subtitles": "none", "subtitle_file": "film.srt"}, "does not go with --subtitles none"),
+        ({"subtitle_file": "film.srt", "subtitle_charset": "NO-SUCH-SET"}, "unknown character set"),
+        ({"subtitle_file": "missing.srt"}, "no such file or directory"),
+    ],
+    ids=["bad-mode", "file-with-none", "unknown-charset", "missing-file"],
+)
+def test_bad_subtitle_requests_raise(counter_clip, tmp_path, options, match):
+    (tmp_path / "film.srt").write_text(SUBTITLE_FILE)
+    if "subtitle_file" in options:
+        options = dict(options, subtitle_file=tmp_path / options["subtitle_file"])
+    with pytest.raises(duvizeziru.Error, match=match):
+        duvizeziru.convert(counter_clip, str(tmp_path / "out.mkv"), **options)
+    assert not (tmp_path / "out.mkv").exists()
+
+
 # Ctrl-C reaches a job that has no progress callback: run in a child so the
 # interrupt is its own. The signal goes once the job writes its output.
 INTERRUPTED_JOB = r"""
