@@ -15,14 +15,16 @@ extern "C" {
 
 namespace {
 
-// Encoder identifiers (old numbering) of the codecs that have no settings
-// of their own in a stored profile: they follow their encoders' defaults,
-// the tuning and the speed.
-const int kHevc = 1000;
-const int kVp9 = 1001;
-const int kAv1 = 1002;
-const int kVp8 = 145;
-const int kH264 = 28;
+// The second flag word of the old encoder interface, as stored profiles
+// hold it for H.264.
+enum ZeX264FlagWord {
+  kWeightedBPrediction = 0x20,
+  kMixedReferences = 0x40,
+  kTransform8x8 = 0x80,
+  kFastPSkip = 0x100,
+  // B-frame rate-distortion refinement: x264 has no successor for it.
+  kBFrameRdRefinement = 0x400,
+};
 
 void setOption(AVDictionary** options, const char* key, const char* value) {
   av_dict_set(options, key, value, 0);
@@ -96,10 +98,10 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
 // x264's switches that used to be codec flags: weighted B prediction,
 // mixed references, 8x8 transform, fast P-skip.
 void applyX264Switches(int secondFlags, AVDictionary** options) {
-  setIntOption(options, "weightb", (secondFlags & 0x20) != 0);
-  setIntOption(options, "mixed-refs", (secondFlags & 0x40) != 0);
-  setIntOption(options, "8x8dct", (secondFlags & 0x80) != 0);
-  setIntOption(options, "fast-pskip", (secondFlags & 0x100) != 0);
+  setIntOption(options, "weightb", (secondFlags & kWeightedBPrediction) != 0);
+  setIntOption(options, "mixed-refs", (secondFlags & kMixedReferences) != 0);
+  setIntOption(options, "8x8dct", (secondFlags & kTransform8x8) != 0);
+  setIntOption(options, "fast-pskip", (secondFlags & kFastPSkip) != 0);
 }
 
 // Tuned x264 takes its B-frames, references, scene-cut detection and
@@ -113,18 +115,17 @@ void applyH264(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** opt
   c->gop_size = 12;
   c->flags |= AV_CODEC_FLAG_LOOP_FILTER;
   int secondFlags;
-  if (s.profile == 66) {
+  if (s.profile == FF_PROFILE_H264_BASELINE) {
     c->max_b_frames = 0;
-    secondFlags = 0x140;
-  } else if (s.profile == 77) {
+    secondFlags = kMixedReferences | kFastPSkip;
+  } else if (s.profile == FF_PROFILE_H264_MAIN) {
     setOption(options, "coder", "cabac");
     c->max_b_frames = 2;
-    secondFlags = 0x560;
+    secondFlags = kWeightedBPrediction | kMixedReferences | kFastPSkip | kBFrameRdRefinement;
   } else {
     c->max_b_frames = 2;
-    secondFlags = 0x1E0;
+    secondFlags = kWeightedBPrediction | kMixedReferences | kTransform8x8 | kFastPSkip;
   }
-  // 0x400 (B-frame rate-distortion refinement) has no successor in x264.
   applyX264Switches(secondFlags, options);
   setOption(options, "partitions", "i4x4,i8x8,p8x8,b8x8");
   setIntOption(options, "b_strategy", 1);
@@ -212,17 +213,18 @@ bool takesFormat(const AVCodec* encoder, AVPixelFormat format) {
 // 10-bit output where it was asked for and the encoder takes it.
 bool encodesTenBits(const ZeEncoderSettings& s, const AVCodec* encoder) {
   const int id = s.legacyCodecId;
-  const bool deepCodec = id == kH264 || id == kHevc || id == kVp9 || id == kAv1;
+  const bool deepCodec = id == ZE_LEGACY_CODEC_H264 || id == ZE_LEGACY_CODEC_HEVC || id == ZE_LEGACY_CODEC_VP9 ||
+                         id == ZE_LEGACY_CODEC_AV1;
   return deepCodec && s.tuning.bitDepth == 10 && takesFormat(encoder, AV_PIX_FMT_YUV420P10LE);
 }
 
 AVPixelFormat encoderPixelFormat(const ZeEncoderSettings& s, const AVCodec* encoder, int height) {
   if (encodesTenBits(s, encoder)) return AV_PIX_FMT_YUV420P10LE;
   switch (s.legacyCodecId) {
-    case 25: return dvPixelFormat(height);
-    case 8: return ZeToAVPixelFormat(ZE_PIX_FMT_YUVJ420P);
+    case ZE_LEGACY_CODEC_DVVIDEO: return dvPixelFormat(height);
+    case ZE_LEGACY_CODEC_MJPEG: return ZeToAVPixelFormat(ZE_PIX_FMT_YUVJ420P);
     // ProRes wants 10-bit 4:2:2, which has no number of ours.
-    case 153: return AV_PIX_FMT_YUV422P10LE;
+    case ZE_LEGACY_CODEC_PRORES: return AV_PIX_FMT_YUV422P10LE;
     default: return ZeToAVPixelFormat(ZE_PIX_FMT_YUV420P);
   }
 }
@@ -260,22 +262,24 @@ void applyVideo(const ZeEncoderSettings& s, const ZeContainerTraits& container,
     setIntOption(options, "alternate_scan", 1);
   }
   const int64_t b = s.bitrate;
-  if (s.legacyCodecId == 1 || s.legacyCodecId == 2) keepVbvDelayUnset(c);
+  if (s.legacyCodecId == ZE_LEGACY_CODEC_MPEG1VIDEO || s.legacyCodecId == ZE_LEGACY_CODEC_MPEG2VIDEO)
+    keepVbvDelayUnset(c);
   switch (s.legacyCodecId) {
-    case 2: {
+    case ZE_LEGACY_CODEC_MPEG2VIDEO: {
       c->max_b_frames = 2;
       applyProgramStream(container, 2 * b, containerOptions);
       double rate = static_cast<double>(c->time_base.den) / c->time_base.num;
       c->gop_size = rate > 25.0 ? 18 : 15;
       break;
     }
-    case 1:
+    case ZE_LEGACY_CODEC_MPEG1VIDEO:
       c->mb_decision = FF_MB_DECISION_RD;
       applyProgramStream(container, static_cast<int64_t>(b * 1.2), containerOptions);
       break;
-    case kH264: applyH264(s, c, options); break;
-    case kHevc: case kVp9: case kAv1: case kVp8: applyLaterEncoder(c, options); break;
-    case 13: applyMpeg4(s, c); break;
+    case ZE_LEGACY_CODEC_H264: applyH264(s, c, options); break;
+    case ZE_LEGACY_CODEC_HEVC: case ZE_LEGACY_CODEC_VP9: case ZE_LEGACY_CODEC_AV1:
+    case ZE_LEGACY_CODEC_VP8: applyLaterEncoder(c, options); break;
+    case ZE_LEGACY_CODEC_MPEG4: applyMpeg4(s, c); break;
     default: break;
   }
   applyKeyframeDistance(s.tuning, c);
@@ -299,12 +303,12 @@ void applyAudio(const ZeEncoderSettings& s, AVCodecContext* c) {
   c->sample_rate = s.sampleRate;
   c->sample_fmt = ZeToAVSampleFormat(s.sampleFormat);
   ZeChannelLayoutFor(s.channels, &c->ch_layout);
-  if (s.legacyCodecId == 0x15002) nameSurroundsBack(&c->ch_layout);
+  if (s.legacyCodecId == ZE_LEGACY_CODEC_AAC) nameSurroundsBack(&c->ch_layout);
   if (s.sampleRate > 0) c->time_base = AVRational{1, s.sampleRate};
-  if (s.legacyCodecId == 0x15005) c->flags |= AV_CODEC_FLAG_QSCALE;
+  if (s.legacyCodecId == ZE_LEGACY_CODEC_VORBIS) c->flags |= AV_CODEC_FLAG_QSCALE;
   // 32-bit samples carry a 24-bit source: FLAC stores that depth.
-  if (s.legacyCodecId == 0x1500e && s.sampleFormat == ZE_SAMPLE_FMT_S32) c->bits_per_raw_sample = 24;
-  if (s.legacyCodecId == 0x15002 && c->profile == FF_PROFILE_UNKNOWN) c->profile = FF_PROFILE_AAC_LOW;
+  if (s.legacyCodecId == ZE_LEGACY_CODEC_FLAC && s.sampleFormat == ZE_SAMPLE_FMT_S32) c->bits_per_raw_sample = 24;
+  if (s.legacyCodecId == ZE_LEGACY_CODEC_AAC && c->profile == FF_PROFILE_UNKNOWN) c->profile = FF_PROFILE_AAC_LOW;
 }
 
 }  // namespace
