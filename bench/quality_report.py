@@ -54,11 +54,18 @@ def quality(output, source):
 def packets(output):
     r = subprocess.run(['ffprobe', '-v', 'error', '-select_streams', 'v:0', '-show_entries',
                         'packet=pts,size,flags', '-of', 'csv=p=0', output], capture_output=True, text=True)
+    # AVI stores no presentation time for reordered pictures: such a file's
+    # packets are counted in stored order instead of being left out.
     rows = []
-    for line in r.stdout.splitlines():
+    timed = True
+    for index, line in enumerate(r.stdout.splitlines()):
         parts = line.split(',')
-        if len(parts) >= 3 and parts[0] not in ('', 'N/A'):
-            rows.append((int(parts[0]), int(parts[1]), 'K' in parts[2]))
+        if len(parts) < 3:
+            continue
+        timed = timed and parts[0] not in ('', 'N/A')
+        rows.append((int(parts[0]) if timed else index, int(parts[1]), 'K' in parts[2]))
+    if not timed:
+        return [(i, size, key) for i, (_, size, key) in enumerate(rows)]
     return sorted(rows)
 
 
