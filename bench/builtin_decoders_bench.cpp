@@ -19,6 +19,8 @@ extern "C" {
 #include <duvizeziru/codecs/mpg2_codec.h>
 #include <duvizeziru/codecs/text_codec.h>
 
+#include "core/av_ptr.h"
+
 namespace {
 
 std::string FixturePath(const char* name) {
@@ -26,21 +28,12 @@ std::string FixturePath(const char* name) {
   return here.substr(0, here.rfind('/')) + "/../tests/data/codecs/" + name;
 }
 
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
 struct ParametersFree {
   void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
 };
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
-using Context = std::unique_ptr<AVCodecContext, ContextFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = ZePacketPtr;
+using Context = ZeCodecContextPtr;
+using Frame = ZeFramePtr;
 
 // The packets of the first stream of one kind, read once.
 struct Stream {
