@@ -98,6 +98,16 @@ private:
   double doneSeconds() const;
   int64_t sourceEnd();
   bool stopped() const { return m_stop.load(std::memory_order_relaxed); }
+  // An encoder that failed is out of use: the output cannot be finished,
+  // so the job ends at once and says why.
+  bool encoderFailed() {
+    int e = m_muxer.encoderError();
+    if (e == 0) return false;
+    if (m_result.error.empty())
+      m_result.error = e == ENOMEM ? "memory ran out while encoding" : "the encoder failed";
+    m_videoDone = m_audioDone = true;
+    return true;
+  }
   bool decodingFailed() const {
     return (m_videoIn && m_decoder.DecodingFailed(ZE_STREAM_KIND_VIDEO)) ||
            (m_audioIn && m_decoder.DecodingFailed(ZE_STREAM_KIND_AUDIO));
@@ -356,6 +366,8 @@ void Conversion::writeHeldUntil(int64_t limit) {
     errno = 0;
     if (m_muxer.writeVideoFrame(m_held) == 1) {
       m_writeFailures = 0;
+    } else if (encoderFailed()) {
+      break;
     } else if (noteStorageError() || ++m_writeFailures >= kMaxWriteFailures) {
       m_result.error = "the video encoder keeps failing";
       m_videoDone = m_audioDone = true;
@@ -476,6 +488,7 @@ double Conversion::doneSeconds() const {
 // the two ends (within the cut), and audio is padded with silence to the
 // video's end.
 void Conversion::finish() {
+  if (encoderFailed()) return;
   int64_t frame = kUnits * m_num / m_den;
   int64_t audioEnd = m_audioOutEnd + m_t0;
   // Audio that runs on by less than a picture (encoder padding) does not
@@ -619,6 +632,7 @@ LoopResult Conversion::run() {
     } else {
       break;
     }
+    if (encoderFailed()) break;
   }
   writeCopiesUntil(kNoEnd);
   // Decoding that stopped for want of memory cut the output short.

@@ -7,7 +7,7 @@ CZeEncodeAdapter::~CZeEncodeAdapter() = default;
 ZeEncodeStatus CZeEncodeAdapter::encode(ZeMuxStream& stream, const AVFrame* frame,
                                         IZePacketSink& sink, int* written) {
   if (written) *written = 0;
-  if (!m_packet || !stream.encoder) return ZE_ENCODE_FAILED;
+  if (!m_packet || !stream.encoder || m_error != 0) return ZE_ENCODE_FAILED;
   if (m_drained) return frame ? ZE_ENCODE_FAILED : ZE_ENCODE_OK;
   int ret = avcodec_send_frame(stream.encoder.get(), frame);
   if (ret == AVERROR(EAGAIN)) {
@@ -18,7 +18,13 @@ ZeEncodeStatus CZeEncodeAdapter::encode(ZeMuxStream& stream, const AVFrame* fram
     if (status != ZE_ENCODE_OK) return status;
     ret = avcodec_send_frame(stream.encoder.get(), frame);
   }
-  if (ret < 0 && ret != AVERROR_EOF) return ZE_ENCODE_FAILED;
+  if (ret < 0 && ret != AVERROR_EOF) {
+    // A refused input leaves the encoder as it was; any other failure may
+    // leave it half torn down (the MP3 encoder then writes through a
+    // freed buffer on its next call), so it is never called again.
+    if (ret != AVERROR(EINVAL)) m_error = ret;
+    return ZE_ENCODE_FAILED;
+  }
   return receiveAll(stream, sink, written);
 }
 
@@ -32,7 +38,10 @@ ZeEncodeStatus CZeEncodeAdapter::receiveAll(ZeMuxStream& stream, IZePacketSink& 
       m_drained = true;
       return ZE_ENCODE_OK;
     }
-    if (ret < 0) return ZE_ENCODE_FAILED;
+    if (ret < 0) {
+      m_error = ret;
+      return ZE_ENCODE_FAILED;
+    }
     AVPacket* packet = m_packet.get();
     // A video encoder's time base is one frame: containers that time the
     // last picture by its duration need it.

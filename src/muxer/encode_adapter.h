@@ -38,10 +38,14 @@ public:
 
   // True once a drain has reached the end of the encoder's output.
   bool drained() const { return m_drained; }
+  // The FFmpeg error that put the encoder out of use (0 while it works):
+  // after it every call fails without reaching the encoder.
+  int error() const { return m_error; }
 
 private:
   ZeEncodeStatus receiveAll(ZeMuxStream& stream, IZePacketSink& sink, int* written);
 
   ZePacketPtr m_packet;
   bool m_drained = false;
+  int m_error = 0;
 };

@@ -39,6 +39,8 @@ CZeMuxer::~CZeMuxer() { delete m_state; }
 
 bool CZeMuxer::isMuxerOK() const { return m_state && m_state->isOK(); }
 
+int CZeMuxer::encoderError() const { return m_state ? m_state->encoderError() : 0; }
+
 int CZeMuxer::writeVideoFrame(CZeVideoFrame* frame) {
   if (!m_state) return 0;
   CZeLogSourceScope source(m_state->pathForMessages());

@@ -55,6 +55,7 @@ public:
                  const ZeOutputTags& tags, const ZeStreamCopies& copies,
                  const std::string& subtitleHeader);
   bool isOK() const { return m_muxerOK; }
+  int encoderError() const;
 
   int writeVideoFrame(CZeVideoFrame* frame);        // muxer_video.cpp
   int writeAudioFrame(CZeAudioFrame* frame);        // muxer_audio.cpp

@@ -5,6 +5,14 @@ int CZeMuxerState::muxerIdForMessages() const {
   return m_muxerImp ? m_muxerImp->getMuxerID() : m_muxerId;
 }
 
+int CZeMuxerState::encoderError() const {
+  int error = m_videoAdapter.error() != 0 ? m_videoAdapter.error() : m_audioAdapter.error();
+  if (error == 0) return 0;
+  // FFmpeg's own codes are tags far outside errno's range.
+  int code = AVUNERROR(error);
+  return code > 0 && code < 4096 ? code : -1;
+}
+
 int CZeMuxerState::writeStreamPacket(ZeMuxStream& stream, AVPacket* packet) {
   CZeAutoLock lock(m_writeLock);
   int result;

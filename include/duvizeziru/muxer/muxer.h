@@ -65,6 +65,11 @@ public:
 
   // True when the file was created and its header written.
   bool isMuxerOK() const;
+  // 0 while every encoder works. Otherwise an encoder failed and is never
+  // called again, so the file cannot be finished whole: the errno value of
+  // that failure (ENOMEM when memory ran out), or -1 when the encoder gave
+  // its own reason.
+  int encoderError() const;
 
   // Converts frame in place to the encoder's size, pixel aspect and pixel
   // format, encodes it and writes what the encoder returns. Returns 1 when
