@@ -32,7 +32,6 @@ set(ze_slow_tests
   ConverterCodecs.SpeedChoosesTheEncodersPreset                          170
   ConverterTextSubtitles.StyledAssMatchesTheCliSubtitlesFilter           170
   ConverterQuality.ConstantQualitySizeFollowsTheCrf                      160
-  ConverterLimits.ReadingCommandsEndAtTheFirstSignal                     140
   Sizes/VideoThreadBudgetOnFile.DecodesWithTheThreadsThatFit/16000x16000 170
   ConverterCodecs.ModernProfilesWriteTheirCodecsByNameAndFromTheirBlobs  100
   Converter.InterruptFinishesAPlayableFile                               100

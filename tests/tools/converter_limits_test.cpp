@@ -243,8 +243,8 @@ TEST(ConverterLimits, ReadingCommandsEndAtTheFirstSignal) {
   for (const Case& c : cases) {
     std::string command = "cd " + ZeQuote(dir) + " && rm -f in.fifo && mkfifo in.fifo && ( " +
                           ZeConverterProgram() + " " + c.args + " & pid=$!; exec 3>in.fifo; sleep 1; kill -" +
-                          c.signalName + " $pid; ( sleep 20; kill -KILL $pid ) 2>/dev/null & wait $pid; " +
-                          "echo \"exit=$?\"; exec 3>&- ) 2>&1";
+                          c.signalName + " $pid; ( sleep 20; kill -KILL $pid ) >/dev/null 2>&1 & dog=$!; " +
+                          "wait $pid; echo \"exit=$?\"; kill $dog; exec 3>&- ) 2>&1";
     std::string output = ZeRunCommand(command);
     EXPECT_NE(output.find(c.exitText), std::string::npos) << c.args << "\n" << output;
   }
