@@ -45,16 +45,6 @@ bool isStorageError(int e) {
   return e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS || e == EPIPE;
 }
 
-int bytesPerSample(ZeSampleFormat format) {
-  switch (format) {
-    case ZE_SAMPLE_FMT_U8: return 1;
-    case ZE_SAMPLE_FMT_S16: return 2;
-    case ZE_SAMPLE_FMT_S32: case ZE_SAMPLE_FMT_FLT: return 4;
-    case ZE_SAMPLE_FMT_DBL: return 8;
-    default: return 0;
-  }
-}
-
 class Conversion {
 public:
   Conversion(CZeDecoder& decoder, CZeMuxer& muxer, CZeMuxerContext& profile,
@@ -418,7 +408,7 @@ void Conversion::processAudio(CZeAudioFrame* frame) {
   if (!m_audioOut) return;
   int64_t ts = frame->GetTimestamp();
   int rate = frame->GetSampleRate();
-  int frameBytes = frame->GetChannel() * bytesPerSample(frame->GetSampleFormat());
+  int frameBytes = frame->GetChannel() * (frame->GetBitsPerSampleFormat() / 8);
   if (rate < 1 || frameBytes < 1) return;
   if (ts == ZE_NOPTS_VALUE) ts = m_lastAudioTs == ZE_NOPTS_VALUE ? m_t0 : m_lastAudioTs + m_audioJumps;
   closeJumpPastVideo(ts);
