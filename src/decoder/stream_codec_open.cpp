@@ -5,6 +5,7 @@
 
 #include <duvizeziru/core/lifecycle.h>
 
+#include "core/ffmpeg_threads.h"
 #include "decoder/builtin_routes.h"
 #include "decoder/decoder_state.h"
 #include "decoder/media_input.h"
@@ -43,7 +44,7 @@ void prepareFFmpegContext(ZeStreamKind kind, const AVCodec* codec, AVCodecContex
   // Video decoders use FFmpeg's own threads, as many as it sees fit unless
   // the pictures are so large that its threads would hold gigabytes.
   if (kind == ZE_STREAM_KIND_VIDEO)
-    c->thread_count = ZeVideoDecodingThreads(c->width, c->height, c->pix_fmt);
+    c->thread_count = ZeFFmpegThreads(ZeVideoDecodingThreads(c->width, c->height, c->pix_fmt));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 
+#include "core/ffmpeg_threads.h"
 #include "core/legacy_ids.h"
 
 namespace {
@@ -73,7 +74,7 @@ SwsContext* CZeResizeContext::createScaler(int threads) const {
                  {"dsth", m_geometry[4]},
                  {"dst_format", ZeToAVPixelFormat(static_cast<ZePixFormat>(m_geometry[5]))},
                  {"sws_flags", SWS_BICUBIC},
-                 {"threads", threads}};
+                 {"threads", ZeFFmpegThreads(threads)}};
   for (const auto& option : options) {
     if (av_opt_set_int(scaler, option.name, option.value, 0) < 0) {
       sws_freeContext(scaler);

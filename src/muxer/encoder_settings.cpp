@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 
 #include "core/channel_order.h"
+#include "core/ffmpeg_threads.h"
 #include "core/legacy_ids.h"
 #include "muxer/encoder_speed.h"
 
@@ -92,7 +93,7 @@ void applyCommon(const ZeEncoderSettings& s, AVCodecContext* c, AVDictionary** o
   c->profile = s.profile;
   c->level = s.level;
   // As many threads as FFmpeg finds useful for the encoder.
-  c->thread_count = 0;
+  c->thread_count = ZeFFmpegThreads(0);
 }
 
 // x264's switches that used to be codec flags: weighted B prediction,
@@ -163,7 +164,7 @@ void applyLaterEncoder(AVCodecContext* c, AVDictionary** options) {
   c->height = evenDown(c->height);
   const char* name = c->codec ? c->codec->name : "";
   if (strcmp(name, "libvpx-vp9") == 0 || strcmp(name, "libaom-av1") == 0) setIntOption(options, "row-mt", 1);
-  if (strcmp(name, "libvpx") == 0) c->thread_count = vp8Threads(c);
+  if (strcmp(name, "libvpx") == 0) c->thread_count = ZeFFmpegThreads(vp8Threads(c));
   if (strcmp(name, "libx265") == 0) setOption(options, "x265-params", "log-level=error");
 }
 
