@@ -1,4 +1,5 @@
 // Choosing other streams after opening, the built-in routes, and Clone.
+#include "core/ffmpeg_threads.h"
 #include "decoder/decoder_probe.h"
 
 extern "C" {
@@ -194,8 +195,9 @@ TEST_F(ZeStreamSwitchTest, VideoDecodersUseFFmpegThreads) {
   auto d = Open("decoder_h264_sar.mp4");
   AVCodecContext* video = d->Context(d->GetVideoStreamFileIndex());
   ASSERT_TRUE(avcodec_is_open(video));
-  // Asked for FFmpeg's automatic count: more than one wherever there are cores.
-  if (av_cpu_count() > 1) {
+  // Asked for FFmpeg's automatic count: more than one wherever there are
+  // cores, unless FFmpeg may start no threads at all (ThreadSanitizer).
+  if (av_cpu_count() > 1 && ZeFFmpegThreads(2) > 1) {
     EXPECT_GT(video->thread_count, 1);
   }
   auto a = Open("decoder_two_audio.mka");
