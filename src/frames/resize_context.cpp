@@ -47,22 +47,16 @@ CZeResizeContext::CZeResizeContext(int sourceWidth, int sourceHeight, ZePixForma
   }
   const int slices = std::min(av_cpu_count(), destinationHeight / kRowsPerSlice);
   if (static_cast<int64_t>(destinationWidth) * destinationHeight >= kThreadedPixels && slices > 1) {
-    m_sourceView = av_frame_alloc();
-    m_destinationView = av_frame_alloc();
+    m_sourceView.reset(av_frame_alloc());
+    m_destinationView.reset(av_frame_alloc());
     if (m_sourceView && m_destinationView) m_scaler = createScaler(slices);
     m_threaded = m_scaler != nullptr;
   }
   if (!m_scaler) m_scaler = createScaler(1);
 }
 
-CZeResizeContext::~CZeResizeContext() {
-  if (m_scaler) sws_freeContext(m_scaler);
-  av_frame_free(&m_sourceView);
-  av_frame_free(&m_destinationView);
-}
-
-SwsContext* CZeResizeContext::createScaler(int threads) const {
-  SwsContext* scaler = sws_alloc_context();
+ZeSwsContextPtr CZeResizeContext::createScaler(int threads) const {
+  ZeSwsContextPtr scaler(sws_alloc_context());
   if (!scaler) return nullptr;
   const struct {
     const char* name;
@@ -76,15 +70,9 @@ SwsContext* CZeResizeContext::createScaler(int threads) const {
                  {"sws_flags", SWS_BICUBIC},
                  {"threads", ZeFFmpegThreads(threads)}};
   for (const auto& option : options) {
-    if (av_opt_set_int(scaler, option.name, option.value, 0) < 0) {
-      sws_freeContext(scaler);
-      return nullptr;
-    }
+    if (av_opt_set_int(scaler.get(), option.name, option.value, 0) < 0) return nullptr;
   }
-  if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-    sws_freeContext(scaler);
-    return nullptr;
-  }
+  if (sws_init_context(scaler.get(), nullptr, nullptr) < 0) return nullptr;
   return scaler;
 }
 
@@ -105,7 +93,7 @@ int CZeResizeContext::Scale(const ZePicture& source, int sourceRows, ZePicture& 
   if (!m_scaler) return 0;
   int rows = m_threaded && sourceBuffer && destinationBuffer
                  ? scaleSliced(source, sourceRows, destination, sourceBuffer, destinationBuffer)
-                 : sws_scale(m_scaler, source.data, source.linesize, 0, sourceRows,
+                 : sws_scale(m_scaler.get(), source.data, source.linesize, 0, sourceRows,
                              destination.data, destination.linesize);
   if (rows <= 0) return 0;
   if (m_alphaFix) applyAlphaFix(destination);
@@ -134,10 +122,10 @@ void viewPicture(AVFrame* frame, const ZePicture& picture, AVBufferRef* buffer, 
 // buffers attached it references the pictures instead of copying them.
 int CZeResizeContext::scaleSliced(const ZePicture& source, int sourceRows, ZePicture& destination,
                                   AVBufferRef* sourceBuffer, AVBufferRef* destinationBuffer) const {
-  viewPicture(m_sourceView, source, sourceBuffer, m_geometry[0], sourceRows, m_geometry[2]);
-  viewPicture(m_destinationView, destination, destinationBuffer, m_geometry[3], m_geometry[4],
+  viewPicture(m_sourceView.get(), source, sourceBuffer, m_geometry[0], sourceRows, m_geometry[2]);
+  viewPicture(m_destinationView.get(), destination, destinationBuffer, m_geometry[3], m_geometry[4],
               m_geometry[5]);
-  int result = sws_scale_frame(m_scaler, m_destinationView, m_sourceView);
+  int result = sws_scale_frame(m_scaler.get(), m_destinationView.get(), m_sourceView.get());
   m_sourceView->buf[0] = nullptr;
   m_destinationView->buf[0] = nullptr;
   return result < 0 ? 0 : m_geometry[4];

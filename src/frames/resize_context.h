@@ -9,9 +9,7 @@
 #include <duvizeziru/core/pix_format.h>
 #include <duvizeziru/frames/picture.h>
 
-struct AVBufferRef;
-struct AVFrame;
-struct SwsContext;
+#include "core/av_ptr.h"
 
 class CZeResizeContext : public CZeObject {
 public:
@@ -21,11 +19,10 @@ public:
   // left null without a message: the user reports the failed conversion.
   CZeResizeContext(int sourceWidth, int sourceHeight, ZePixFormat sourceFormat,
                    int destinationWidth, int destinationHeight, ZePixFormat destinationFormat);
-  ~CZeResizeContext() override;
   CZeResizeContext(const CZeResizeContext&) = delete;
   CZeResizeContext& operator=(const CZeResizeContext&) = delete;
 
-  SwsContext* GetScaler() const { return m_scaler; }
+  SwsContext* GetScaler() const { return m_scaler.get(); }
   // Palette pictures converted to BGRA come out with the palette's alpha;
   // the fix makes every pixel opaque.
   bool HasAlphaFix() const { return m_alphaFix; }
@@ -45,16 +42,16 @@ public:
   bool IsThreaded() const { return m_threaded; }
 
 private:
-  SwsContext* createScaler(int threads) const;
+  ZeSwsContextPtr createScaler(int threads) const;
   int scaleSliced(const ZePicture& source, int sourceRows, ZePicture& destination,
                   AVBufferRef* sourceBuffer, AVBufferRef* destinationBuffer) const;
   void applyAlphaFix(ZePicture& destination) const;
 
-  SwsContext* m_scaler = nullptr;
+  ZeSwsContextPtr m_scaler;
   bool m_threaded = false;
   // Views of the two pictures for the sliced scaler, borrowing the buffers.
-  AVFrame* m_sourceView = nullptr;
-  AVFrame* m_destinationView = nullptr;
+  ZeFramePtr m_sourceView;
+  ZeFramePtr m_destinationView;
   bool m_alphaFix = false;
   int m_alphaRows = 0;
   int m_geometry[6] = {};
