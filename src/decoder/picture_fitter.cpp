@@ -52,7 +52,6 @@ AVPixelFormat turnableFormatFor(AVPixelFormat format, int turn) {
 
 CZePictureFitter::~CZePictureFitter() {
   sws_freeContext(m_scaler);
-  av_frame_free(&m_output);
 }
 
 bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format, int turn) {
@@ -82,9 +81,9 @@ AVFrame* CZePictureFitter::Fit(const AVFrame* source, int width, int height,
   m_scaler = sws_getCachedContext(m_scaler, width, height, format, w, h, f, SWS_BICUBIC, nullptr,
                                   nullptr, nullptr);
   if (!m_scaler) return nullptr;
-  if (!ZeReusePicture(&m_output, w, h, f)) return nullptr;
+  if (!ZeReusePicture(m_output, w, h, f)) return nullptr;
   if (sws_scale(m_scaler, source->data, source->linesize, 0, height, m_output->data,
                 m_output->linesize) != h)
     return nullptr;
-  return m_output;
+  return m_output.get();
 }

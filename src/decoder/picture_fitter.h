@@ -5,9 +5,7 @@
 // turned plane by plane (packed 4:2:2, 4:2:2 planes for a quarter turn).
 #pragma once
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "core/av_ptr.h"
 
 struct SwsContext;
 
@@ -39,5 +37,5 @@ public:
 
 private:
   SwsContext* m_scaler = nullptr;
-  AVFrame* m_output = nullptr;
+  ZeFramePtr m_output;
 };

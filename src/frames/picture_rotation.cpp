@@ -79,8 +79,6 @@ void ZeRotatePlane(const uint8_t* source, int sourceStride, int width, int heigh
   }
 }
 
-CZePictureRotator::~CZePictureRotator() { av_frame_free(&m_output); }
-
 bool CZePictureRotator::CanRotate(AVPixelFormat format, int degrees) {
   if (degrees != 180 && !isQuarterTurn(degrees)) return false;
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
@@ -100,7 +98,7 @@ AVFrame* CZePictureRotator::Rotate(const AVFrame* source, int width, int height,
                                    AVPixelFormat format, int degrees) {
   if (!source || width < 1 || height < 1 || !CanRotate(format, degrees)) return nullptr;
   const bool quarter = isQuarterTurn(degrees);
-  if (!ZeReusePicture(&m_output, quarter ? height : width, quarter ? width : height, format))
+  if (!ZeReusePicture(m_output, quarter ? height : width, quarter ? width : height, format))
     return nullptr;
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
   int bytes[4];
@@ -113,5 +111,5 @@ AVFrame* CZePictureRotator::Rotate(const AVFrame* source, int width, int height,
     ZeRotatePlane(source->data[i], source->linesize[i], w, h, bytes[i], degrees, m_output->data[i],
                   m_output->linesize[i]);
   }
-  return m_output;
+  return m_output.get();
 }

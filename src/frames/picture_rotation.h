@@ -5,9 +5,7 @@
 
 #include <stdint.h>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "core/av_ptr.h"
 
 // Copies a width x height plane of pixelBytes-byte pixels turned clockwise
 // by degrees (90, 180 or 270) into destination, which holds the turned plane
@@ -20,7 +18,6 @@ void ZeRotatePlane(const uint8_t* source, int sourceStride, int width, int heigh
 class CZePictureRotator {
 public:
   CZePictureRotator() = default;
-  ~CZePictureRotator();
   CZePictureRotator(const CZePictureRotator&) = delete;
   CZePictureRotator& operator=(const CZePictureRotator&) = delete;
 
@@ -36,5 +33,5 @@ public:
   AVFrame* Rotate(const AVFrame* source, int width, int height, AVPixelFormat format, int degrees);
 
 private:
-  AVFrame* m_output = nullptr;
+  ZeFramePtr m_output;
 };

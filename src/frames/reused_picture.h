@@ -1,12 +1,10 @@
 // An FFmpeg picture that a converting step writes into again and again.
 #pragma once
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "core/av_ptr.h"
 
-// Makes *picture a width x height picture in format with its own buffers,
+// Makes picture a width x height picture in format with its own buffers,
 // keeping the one there when it already has that geometry, so a step that
-// writes every picture of a stream allocates once. False (and *picture
-// null) when memory runs out. The caller frees *picture with av_frame_free.
-bool ZeReusePicture(AVFrame** picture, int width, int height, AVPixelFormat format);
+// writes every picture of a stream allocates once. False (and picture
+// empty) when memory runs out.
+bool ZeReusePicture(ZeFramePtr& picture, int width, int height, AVPixelFormat format);
