@@ -50,10 +50,6 @@ AVPixelFormat turnableFormatFor(AVPixelFormat format, int turn) {
 
 }  // namespace
 
-CZePictureFitter::~CZePictureFitter() {
-  sws_freeContext(m_scaler);
-}
-
 bool CZePictureFitter::NeedsFitting(int width, int height, AVPixelFormat format, int turn) {
   return isOversize(width, height) || !hasLibraryNumber(format) ||
          needsTurnableFormat(format, turn);
@@ -78,11 +74,13 @@ AVFrame* CZePictureFitter::Fit(const AVFrame* source, int width, int height,
   int w, h;
   AVPixelFormat f;
   FittedGeometry(width, height, format, turn, &w, &h, &f, keepDepth);
-  m_scaler = sws_getCachedContext(m_scaler, width, height, format, w, h, f, SWS_BICUBIC, nullptr,
-                                  nullptr, nullptr);
+  // The cached scaler is handed over and comes back reused, or freed and
+  // replaced (null when no scaler can be made).
+  m_scaler.reset(sws_getCachedContext(m_scaler.release(), width, height, format, w, h, f,
+                                      SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!m_scaler) return nullptr;
   if (!ZeReusePicture(m_output, w, h, f)) return nullptr;
-  if (sws_scale(m_scaler, source->data, source->linesize, 0, height, m_output->data,
+  if (sws_scale(m_scaler.get(), source->data, source->linesize, 0, height, m_output->data,
                 m_output->linesize) != h)
     return nullptr;
   return m_output.get();

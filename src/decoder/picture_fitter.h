@@ -7,14 +7,11 @@
 
 #include "core/av_ptr.h"
 
-struct SwsContext;
-
 // Owns its scaler and its output picture, both reused while the geometry
 // stays. Used by the video decoding thread only.
 class CZePictureFitter {
 public:
   CZePictureFitter() = default;
-  ~CZePictureFitter();
   CZePictureFitter(const CZePictureFitter&) = delete;
   CZePictureFitter& operator=(const CZePictureFitter&) = delete;
 
@@ -36,6 +33,6 @@ public:
                bool keepDepth = false);
 
 private:
-  SwsContext* m_scaler = nullptr;
+  ZeSwsContextPtr m_scaler;
   ZeFramePtr m_output;
 };
