@@ -9,6 +9,16 @@ namespace {
 
 const std::string kNoName;
 
+// FFmpeg opens an input into a raw pointer, which it leaves null when
+// opening fails; owner takes whatever comes back.
+template <typename Opener>
+int openInto(ZeInputContextPtr& owner, Opener open) {
+  AVFormatContext* format = nullptr;
+  int result = open(&format);
+  owner.reset(format);
+  return result;
+}
+
 }  // namespace
 
 CZeMediaInput::CZeMediaInput() = default;
@@ -23,7 +33,9 @@ int CZeMediaInput::Open(const char* utf8Path, const ZeTitleChoice& choice) {
     return openThrough(m_dpg, utf8Path, "its video section holds no MPEG-1 video");
   }
   if (!utf8Path || !ZeIsDiscPath(utf8Path))
-    return avformat_open_input(&m_format, utf8Path, nullptr, nullptr);
+    return openInto(m_format, [utf8Path](AVFormatContext** format) {
+      return avformat_open_input(format, utf8Path, nullptr, nullptr);
+    });
   m_dvd = CZeDvdInput::Open(utf8Path, choice, &m_openError);
   return openThrough(m_dvd, utf8Path, "the title holds no MPEG program stream");
 }
@@ -31,7 +43,9 @@ int CZeMediaInput::Open(const char* utf8Path, const ZeTitleChoice& choice) {
 template <typename Input>
 int CZeMediaInput::openThrough(std::unique_ptr<Input>& input, const char* url, const char* unreadable) {
   if (!input) return AVERROR_INVALIDDATA;
-  int result = input->OpenFormat(&m_format, url);
+  int result = openInto(m_format, [&input, url](AVFormatContext** format) {
+    return input->OpenFormat(format, url);
+  });
   if (result < 0) {
     m_openError = unreadable;
     input.reset();
@@ -41,12 +55,13 @@ int CZeMediaInput::openThrough(std::unique_ptr<Input>& input, const char* url, c
 
 int CZeMediaInput::ReadFrame(AVPacket* p) {
   if (!m_format) return AVERROR_EOF;
-  return m_dpg ? m_dpg->ReadPacket(m_format, p) : av_read_frame(m_format, p);
+  return m_dpg ? m_dpg->ReadPacket(m_format.get(), p) : av_read_frame(m_format.get(), p);
 }
 
 int CZeMediaInput::SeekTo(int64_t microseconds, int flags) {
   if (!m_format) return AVERROR(EINVAL);
-  return m_dpg ? m_dpg->Seek(m_format, microseconds) : av_seek_frame(m_format, -1, microseconds, flags);
+  return m_dpg ? m_dpg->Seek(m_format.get(), microseconds)
+               : av_seek_frame(m_format.get(), -1, microseconds, flags);
 }
 
 int64_t CZeMediaInput::ByteSize() const {
@@ -64,11 +79,11 @@ const std::string* CZeMediaInput::TrackName(int fileIndex) const {
 }
 
 int CZeMediaInput::FindStreamInfo() {
-  int result = avformat_find_stream_info(m_format, nullptr);
+  int result = avformat_find_stream_info(m_format.get(), nullptr);
   if (result < 0) return result;
-  if (m_dvd) m_dvd->DescribeStreams(m_format);
+  if (m_dvd) m_dvd->DescribeStreams(m_format.get());
   if (m_dpg) {
-    int added = m_dpg->AddAudioStream(m_format);
+    int added = m_dpg->AddAudioStream(m_format.get());
     if (added < 0) return added;
   }
   freeContexts();
@@ -83,7 +98,7 @@ int CZeMediaInput::FindStreamInfo() {
 
 void CZeMediaInput::Close() {
   freeContexts();
-  if (m_format) avformat_close_input(&m_format);
+  m_format.reset();
   m_dvd.reset();
   m_dpg.reset();
 }
@@ -97,24 +112,21 @@ AVStream* CZeMediaInput::Stream(int fileIndex) const {
 
 AVCodecContext* CZeMediaInput::Context(int fileIndex) const {
   if (fileIndex < 0 || fileIndex >= StreamCount()) return nullptr;
-  return m_entries[fileIndex].context;
+  return m_entries[fileIndex].context.get();
 }
 
 int CZeMediaInput::IndexOfContext(const AVCodecContext* c) const {
   if (!c) return -1;
   for (int i = 0; i < StreamCount(); ++i)
-    if (m_entries[i].context == c) return i;
+    if (m_entries[i].context.get() == c) return i;
   return -1;
 }
 
-AVCodecContext* CZeMediaInput::makeContext(int fileIndex) const {
+ZeLockedCodecContextPtr CZeMediaInput::makeContext(int fileIndex) const {
   const AVStream* stream = m_format->streams[fileIndex];
-  AVCodecContext* c = avcodec_alloc_context3(nullptr);
+  ZeLockedCodecContextPtr c(avcodec_alloc_context3(nullptr));
   if (!c) return nullptr;
-  if (avcodec_parameters_to_context(c, stream->codecpar) < 0) {
-    avcodec_free_context(&c);
-    return nullptr;
-  }
+  if (avcodec_parameters_to_context(c.get(), stream->codecpar) < 0) return nullptr;
   c->pkt_timebase = stream->time_base;
   return c;
 }
@@ -122,7 +134,8 @@ AVCodecContext* CZeMediaInput::makeContext(int fileIndex) const {
 void CZeMediaInput::RenewContext(int fileIndex) {
   if (fileIndex < 0 || fileIndex >= StreamCount()) return;
   StreamEntry& entry = m_entries[fileIndex];
-  avcodec_free_context(&entry.context);
+  // The old context goes before the fresh one is made.
+  entry.context.reset();
   entry.context = makeContext(fileIndex);
   SetCodecName(fileIndex, avcodec_get_name(m_format->streams[fileIndex]->codecpar->codec_id));
 }
@@ -142,6 +155,5 @@ void CZeMediaInput::SetCodecName(int fileIndex, const char* name) {
 }
 
 void CZeMediaInput::freeContexts() {
-  for (StreamEntry& entry : m_entries) avcodec_free_context(&entry.context);
   m_entries.clear();
 }

@@ -8,10 +8,7 @@
 
 #include <duvizeziru/input/disc_titles.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "core/av_ptr.h"
 
 // Owns every FFmpeg object it holds. Not thread-safe: the decoder serialises
 // calls (the global lock for opening and closing decoders, the packet lock for
@@ -53,7 +50,7 @@ public:
   // unknown.
   int64_t ByteSize() const;
 
-  AVFormatContext* Format() const { return m_format; }
+  AVFormatContext* Format() const { return m_format.get(); }
   // The opened file's path, UTF-8; null while nothing is open.
   const char* Url() const { return m_format ? m_format->url : nullptr; }
   int StreamCount() const;
@@ -72,10 +69,11 @@ public:
 
 private:
   struct StreamEntry {
-    AVCodecContext* context = nullptr;
+    // Decoders open under the global lock, so their contexts are freed under it.
+    ZeLockedCodecContextPtr context;
     std::string codecName;
   };
-  AVCodecContext* makeContext(int fileIndex) const;
+  ZeLockedCodecContextPtr makeContext(int fileIndex) const;
   // Opens m_format through input (a DVD title, a DPG file's sections) once
   // made; on failure input goes and OpenError() says unreadable, or what
   // refused input.
@@ -83,7 +81,7 @@ private:
   int openThrough(std::unique_ptr<Input>& input, const char* url, const char* unreadable);
   void freeContexts();
 
-  AVFormatContext* m_format = nullptr;
+  ZeInputContextPtr m_format;
   std::vector<StreamEntry> m_entries;
   // Outlive m_format, which reads through them.
   std::unique_ptr<CZeDvdInput> m_dvd;
