@@ -9,16 +9,6 @@ namespace {
 
 const std::string kNoName;
 
-// FFmpeg opens an input into a raw pointer, which it leaves null when
-// opening fails; owner takes whatever comes back.
-template <typename Opener>
-int openInto(ZeInputContextPtr& owner, Opener open) {
-  AVFormatContext* format = nullptr;
-  int result = open(&format);
-  owner.reset(format);
-  return result;
-}
-
 }  // namespace
 
 CZeMediaInput::CZeMediaInput() = default;
@@ -32,20 +22,23 @@ int CZeMediaInput::Open(const char* utf8Path, const ZeTitleChoice& choice) {
     m_dpg = CZeDpgInput::Open(utf8Path, &m_openError);
     return openThrough(m_dpg, utf8Path, "its video section holds no MPEG-1 video");
   }
-  if (!utf8Path || !ZeIsDiscPath(utf8Path))
-    return openInto(m_format, [utf8Path](AVFormatContext** format) {
-      return avformat_open_input(format, utf8Path, nullptr, nullptr);
-    });
+  if (!utf8Path || !ZeIsDiscPath(utf8Path)) return openFile(utf8Path);
   m_dvd = CZeDvdInput::Open(utf8Path, choice, &m_openError);
   return openThrough(m_dvd, utf8Path, "the title holds no MPEG program stream");
+}
+
+// FFmpeg frees the context and clears the pointer when opening fails.
+int CZeMediaInput::openFile(const char* utf8Path) {
+  AVFormatContext* opening = nullptr;
+  int result = avformat_open_input(&opening, utf8Path, nullptr, nullptr);
+  m_format.reset(opening);
+  return result;
 }
 
 template <typename Input>
 int CZeMediaInput::openThrough(std::unique_ptr<Input>& input, const char* url, const char* unreadable) {
   if (!input) return AVERROR_INVALIDDATA;
-  int result = openInto(m_format, [&input, url](AVFormatContext** format) {
-    return input->OpenFormat(format, url);
-  });
+  int result = input->OpenFormat(m_format, url);
   if (result < 0) {
     m_openError = unreadable;
     input.reset();

@@ -74,6 +74,8 @@ private:
     std::string codecName;
   };
   ZeLockedCodecContextPtr makeContext(int fileIndex) const;
+  // avformat_open_input on a plain file or URL.
+  int openFile(const char* utf8Path);
   // Opens m_format through input (a DVD title, a DPG file's sections) once
   // made; on failure input goes and OpenError() says unreadable, or what
   // refused input.

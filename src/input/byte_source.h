@@ -22,7 +22,8 @@ public:
 // memory runs out.
 ZeIoContextPtr ZeMakeSourceIo(IZeByteSource* source);
 
-// Opens *format (null on entry) reading io with the named FFmpeg demuxer;
-// avformat_open_input's result (on failure *format stays null). io must
+// Opens format (empty on entry) reading io with the named FFmpeg demuxer;
+// avformat_open_input's result (on failure format stays empty). io must
 // outlive the context.
-int ZeOpenSourceFormat(AVFormatContext** format, AVIOContext* io, const char* url, const char* demuxer);
+int ZeOpenSourceFormat(ZeInputContextPtr& format, AVIOContext* io, const char* url,
+                       const char* demuxer);

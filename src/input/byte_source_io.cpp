@@ -25,13 +25,17 @@ int64_t seek(void* opaque, int64_t offset, int whence) {
 
 }  // namespace
 
-int ZeOpenSourceFormat(AVFormatContext** format, AVIOContext* io, const char* url, const char* demuxer) {
+int ZeOpenSourceFormat(ZeInputContextPtr& format, AVIOContext* io, const char* url,
+                       const char* demuxer) {
   if (!io) return AVERROR(ENOMEM);
-  *format = avformat_alloc_context();
-  if (!*format) return AVERROR(ENOMEM);
-  (*format)->pb = io;
-  (*format)->flags |= AVFMT_FLAG_CUSTOM_IO;
-  return avformat_open_input(format, url, av_find_input_format(demuxer), nullptr);
+  AVFormatContext* opening = avformat_alloc_context();
+  if (!opening) return AVERROR(ENOMEM);
+  opening->pb = io;
+  opening->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // FFmpeg frees the context and clears the pointer when opening fails.
+  int result = avformat_open_input(&opening, url, av_find_input_format(demuxer), nullptr);
+  format.reset(opening);
+  return result;
 }
 
 ZeIoContextPtr ZeMakeSourceIo(IZeByteSource* source) {

@@ -78,7 +78,7 @@ void CZeDpgInput::readTable(const std::string& path) {
   }
 }
 
-int CZeDpgInput::OpenFormat(AVFormatContext** format, const char* url) {
+int CZeDpgInput::OpenFormat(ZeInputContextPtr& format, const char* url) {
   bool video = hasVideo();
   IZeByteSource* source = video ? static_cast<IZeByteSource*>(m_videoSection.get()) : m_audioSection.get();
   ZeIoContextPtr& io = video ? m_videoIo : m_audioIo;
@@ -96,7 +96,9 @@ void CZeDpgInput::describeVideo(AVStream* video) const {
 
 int CZeDpgInput::openAudio(const char* url) {
   m_audioIo = ZeMakeSourceIo(m_audioSection.get());
-  int result = ZeOpenSourceFormat(&m_audio, m_audioIo.get(), url, audioDemuxer());
+  ZeInputContextPtr audio;
+  int result = ZeOpenSourceFormat(audio, m_audioIo.get(), url, audioDemuxer());
+  m_audio = audio.release();
   if (result < 0) return result;
   result = avformat_find_stream_info(m_audio, nullptr);
   if (result >= 0 && m_audio->nb_streams < 1) result = AVERROR_INVALIDDATA;

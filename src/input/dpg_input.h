@@ -29,9 +29,9 @@ public:
   // inside the file.
   static std::unique_ptr<CZeDpgInput> Open(const std::string& path, std::string* error);
 
-  // Opens *format (null on entry) on the video section, or on the audio
+  // Opens format (empty on entry) on the video section, or on the audio
   // section of a DPG without pictures; avformat_open_input's result.
-  int OpenFormat(AVFormatContext** format, const char* url);
+  int OpenFormat(ZeInputContextPtr& format, const char* url);
   // After format's stream information is read: the header's facts on the
   // video stream, and the audio section's stream added as the second one.
   // Negative (an AVERROR) when the audio section cannot be read.

@@ -54,7 +54,7 @@ std::unique_ptr<CZeDvdInput> CZeDvdInput::Open(const std::string& path, const Ze
   return input;
 }
 
-int CZeDvdInput::OpenFormat(AVFormatContext** format, const char* url) {
+int CZeDvdInput::OpenFormat(ZeInputContextPtr& format, const char* url) {
   return ZeOpenSourceFormat(format, m_io.get(), url, "mpeg");
 }
 

@@ -21,9 +21,9 @@ public:
   static std::unique_ptr<CZeDvdInput> Open(const std::string& path, const ZeTitleChoice& choice,
                                            std::string* error);
 
-  // Opens *format (null on entry) on the title as an MPEG program stream;
+  // Opens format (empty on entry) on the title as an MPEG program stream;
   // avformat_open_input's result. url names the input in messages.
-  int OpenFormat(AVFormatContext** format, const char* url);
+  int OpenFormat(ZeInputContextPtr& format, const char* url);
   // After the stream information is read: the subtitle streams get the
   // title's colours, and the streams the IFO describes their names.
   void DescribeStreams(AVFormatContext* format);
