@@ -20,10 +20,6 @@ constexpr int kRateUnits = 256;
 
 }  // namespace
 
-CZeDpgInput::~CZeDpgInput() {
-  if (m_audio) avformat_close_input(&m_audio);
-}
-
 // Only a regular file is looked into: bytes read from a pipe or a device
 // would be gone for the demuxer.
 bool CZeDpgInput::IsDpgFile(const char* path) {
@@ -96,11 +92,9 @@ void CZeDpgInput::describeVideo(AVStream* video) const {
 
 int CZeDpgInput::openAudio(const char* url) {
   m_audioIo = ZeMakeSourceIo(m_audioSection.get());
-  ZeInputContextPtr audio;
-  int result = ZeOpenSourceFormat(audio, m_audioIo.get(), url, audioDemuxer());
-  m_audio = audio.release();
+  int result = ZeOpenSourceFormat(m_audio, m_audioIo.get(), url, audioDemuxer());
   if (result < 0) return result;
-  result = avformat_find_stream_info(m_audio, nullptr);
+  result = avformat_find_stream_info(m_audio.get(), nullptr);
   if (result >= 0 && m_audio->nb_streams < 1) result = AVERROR_INVALIDDATA;
   return result;
 }
@@ -148,7 +142,7 @@ int CZeDpgInput::fillPending(AVFormatContext* format) {
     }
   }
   if (m_audio && !m_audioEnded && !m_nextAudio->data) {
-    if (av_read_frame(m_audio, m_nextAudio.get()) < 0)
+    if (av_read_frame(m_audio.get(), m_nextAudio.get()) < 0)
       m_audioEnded = true;
     else
       m_nextAudio->stream_index = m_audioStream;
@@ -180,7 +174,7 @@ int CZeDpgInput::Seek(AVFormatContext* format, int64_t microseconds) {
   m_videoEnded = false;
   if (m_audio) {
     int64_t at = av_rescale_q(entry.picture, av_inv_q(m_rate), AV_TIME_BASE_Q);
-    av_seek_frame(m_audio, -1, at, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(m_audio.get(), -1, at, AVSEEK_FLAG_BACKWARD);
     if (m_nextAudio) av_packet_unref(m_nextAudio.get());
     m_audioEnded = false;
   }

@@ -18,7 +18,6 @@
 
 class CZeDpgInput {
 public:
-  ~CZeDpgInput();
   CZeDpgInput(const CZeDpgInput&) = delete;
   CZeDpgInput& operator=(const CZeDpgInput&) = delete;
 
@@ -67,8 +66,9 @@ private:
   std::unique_ptr<CZeFileSection> m_videoSection, m_audioSection;
   ZeIoContextPtr m_videoIo, m_audioIo;
   // The audio section's own demuxer when the video is the main one; the
-  // host's streams are its copies.
-  AVFormatContext* m_audio = nullptr;
+  // host's streams are its copies. Declared after the byte streams it reads
+  // through, so that it is closed before they go.
+  ZeInputContextPtr m_audio;
   int m_audioStream = -1;
   ZePacketPtr m_nextVideo, m_nextAudio;
   bool m_videoEnded = false, m_audioEnded = false;
