@@ -1,14 +1,7 @@
 #include "decoder/packet_pool.h"
 
 #include <new>
-
-extern "C" {
-#include <libavcodec/packet.h>
-}
-
-CZePacketPool::~CZePacketPool() {
-  for (AVPacket* p : m_all) av_packet_free(&p);
-}
+#include <utility>
 
 AVPacket* CZePacketPool::Acquire() {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -17,15 +10,16 @@ AVPacket* CZePacketPool::Acquire() {
     m_free.pop_back();
     return p;
   }
-  AVPacket* p = av_packet_alloc();
-  if (!p) return nullptr;
+  ZePacketPtr made(av_packet_alloc());
+  if (!made) return nullptr;
+  AVPacket* p = made.get();
   try {
-    m_all.push_back(p);
+    m_all.push_back(std::move(made));
     // Room for every packet to come back without allocating in Release.
     m_free.reserve(m_all.size());
   } catch (const std::bad_alloc&) {
-    if (!m_all.empty() && m_all.back() == p) m_all.pop_back();
-    av_packet_free(&p);
+    // A packet the list took goes with its entry; one it refused, with made.
+    if (!made) m_all.pop_back();
     return nullptr;
   }
   return p;

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-struct AVPacket;
+#include "core/av_ptr.h"
 
 // A free list of packets made by FFmpeg. The pool owns every packet it ever
 // made and frees them all when destroyed; Release hands one back (payload
@@ -12,7 +12,6 @@ struct AVPacket;
 class CZePacketPool {
 public:
   CZePacketPool() = default;
-  ~CZePacketPool();
   CZePacketPool(const CZePacketPool&) = delete;
   CZePacketPool& operator=(const CZePacketPool&) = delete;
 
@@ -27,6 +26,6 @@ public:
 
 private:
   std::mutex m_mutex;
-  std::vector<AVPacket*> m_all;
+  std::vector<ZePacketPtr> m_all;
   std::vector<AVPacket*> m_free;
 };
