@@ -7,13 +7,11 @@
 
 #include <duvizeziru/core/critical_section.h>
 
-struct AVBufferPool;
-struct AVBufferRef;
+#include "core/av_ptr.h"
 
 class CZePicturePool {
 public:
   CZePicturePool() = default;
-  ~CZePicturePool();
   CZePicturePool(const CZePicturePool&) = delete;
   CZePicturePool& operator=(const CZePicturePool&) = delete;
 
@@ -27,6 +25,6 @@ public:
 
 private:
   CZeCriticalSection m_lock;
-  AVBufferPool* m_pool = nullptr;
+  ZeBufferPoolPtr m_pool;
   int m_bytes = 0;
 };
