@@ -245,6 +245,8 @@ void CZeDecoderState::closeAllDecoders() {
 bool CZeDecoder::Seek(long long t) {
   AVFormatContext* format = m_state->m_input->Format();
   if (!format) return false;
+  // The file's start is its first packet, wherever the times begin.
+  if (t <= 0 && m_state->m_input->RewindUnindexed()) return true;
   // Decoded times count from the time origin; the file's own from its zero.
   long long origin = m_state->timeOrigin();
   if (origin != ZE_NOPTS_VALUE) t += origin;

@@ -57,6 +57,15 @@ int CZeMediaInput::SeekTo(int64_t microseconds, int flags) {
                : av_seek_frame(m_format.get(), -1, microseconds, flags);
 }
 
+// Such formats search for a time by the packets' decode times, and the
+// first pictures decode before the earliest time any stream shows: a
+// search for the start lands past the first key picture, and with it every
+// picture up to the next one is lost.
+bool CZeMediaInput::RewindUnindexed() {
+  if (!m_format || m_dpg || !(m_format->iformat->flags & AVFMT_TS_DISCONT)) return false;
+  return av_seek_frame(m_format.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+}
+
 int64_t CZeMediaInput::ByteSize() const {
   if (m_dpg) return m_dpg->FileSize();
   if (!m_format || !m_format->pb) return 0;

@@ -46,6 +46,10 @@ public:
   // Moves reading to the key picture at or before t (microseconds of the
   // file's clock) as av_seek_frame does with flags; negative when refused.
   int SeekTo(int64_t microseconds, int flags);
+  // Moves reading back to the first packet of a stream format without an
+  // index (MPEG program and transport streams); false for every other
+  // format, which seeks to its start by time.
+  bool RewindUnindexed();
   // The input's size in bytes: the whole file, the title's cells; 0 when
   // unknown.
   int64_t ByteSize() const;

@@ -136,12 +136,17 @@ std::string longGopSource(const std::string& name) {
 
 // One picture of path in grey, picked by the ffmpeg CLI: the first one
 // shown at or after `at` seconds of the file, or the first of the file.
-std::vector<unsigned char> greyPicture(const std::string& path, double at) {
+// Decoded from the file's start, the CLI finds it in files it cannot seek
+// in exactly (transport and program streams).
+std::vector<unsigned char> greyPicture(const std::string& path, double at, bool fromStart = false) {
   std::string raw = ZeTestOutputPath("grey_" + std::to_string(std::hash<std::string>()(path)) + "_" +
-                                     std::to_string(at) + ".raw");
+                                     std::to_string(at) + (fromStart ? "_decoded" : "") + ".raw");
   std::string seek = at >= 0 ? "-ss " + std::to_string(at) + " " : "";
-  ZeRunCommand("ffmpeg -nostdin -v error -y " + seek + "-i " + ZeQuote(path) +
-               " -frames:v 1 -vf format=gray -f rawvideo " + ZeQuote(raw));
+  std::string input = "-i " + ZeQuote(path) + " ";
+  // Each picture as it comes, none repeated to fill the frame rate.
+  if (fromStart) input = input + seek + "-fps_mode passthrough ";
+  ZeRunCommand("ffmpeg -nostdin -v error -y " + (fromStart ? input : seek + input) +
+               "-frames:v 1 -vf format=gray -f rawvideo " + ZeQuote(raw));
   std::ifstream in(raw, std::ios::binary);
   return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
@@ -171,28 +176,86 @@ TEST(ConverterSeek, StartInsideTheLastGroupOfPicturesCutsToThePicture) {
   EXPECT_LT(exact, meanDifference(first, greyPicture(source, 22.04)));
 }
 
+// Cuts 2 s out of source into out with the MP4 profile and the options
+// (the start): 50 pictures and sound as long. probe is out's.
+void expectTwoSecondCut(const std::string& source, const std::string& out, const std::string& options,
+                        nlohmann::json& probe) {
+  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) + " --profile mp4-h264-aac " +
+                              options + " --duration 2 --progress none");
+  ASSERT_EQ(r.status, 0) << r.output;
+  probe = ZeProbe(out);
+  const nlohmann::json* v = ZeStreamOf(probe, "video");
+  const nlohmann::json* a = ZeStreamOf(probe, "audio");
+  ASSERT_TRUE(v && a) << r.output;
+  EXPECT_EQ(ZeProbeNumber(*v, "nb_read_frames"), 50);
+  double rate = ZeProbeNumber(*a, "sample_rate");
+  // An AAC stream ends on a whole frame of 1024 samples.
+  EXPECT_NEAR(ZeProbeNumber(*a, "nb_read_frames") * 1024 / rate, 2.0, 1024 / rate)
+      << "sound as long as the pictures";
+}
+
 // A cut that starts between key frames: decoding starts at the key frame
 // before it, and the sound decoded from there to the start is cut off, so
 // both streams start at the output's zero, last as long, and stay in step.
 TEST(ConverterSeek, CutSoundStartsAndEndsWithItsPictures) {
   std::string source = makeFlashAndBeep("cut_sound_source.mkv", 0);
   std::string out = ZeTestOutputPath("cut_sound.mp4");
-  ZeCliRun r = ZeRunConverter("convert " + ZeQuote(source) + " " + ZeQuote(out) +
-                              " --profile mp4-h264-aac --start 0.5 --duration 2 --progress none");
-  ASSERT_EQ(r.status, 0) << r.output;
-  nlohmann::json p = ZeProbe(out);
+  nlohmann::json p;
+  ASSERT_NO_FATAL_FAILURE(expectTwoSecondCut(source, out, "--start 0.5", p));
   const nlohmann::json* v = ZeStreamOf(p, "video");
   const nlohmann::json* a = ZeStreamOf(p, "audio");
-  ASSERT_TRUE(v && a) << r.output;
-  EXPECT_EQ(ZeProbeNumber(*v, "nb_read_frames"), 50);
-  double rate = ZeProbeNumber(*a, "sample_rate");
-  double audioSeconds = ZeProbeNumber(*a, "nb_read_frames") * 1024 / rate;
-  // An AAC stream ends on a whole frame of 1024 samples.
-  EXPECT_NEAR(audioSeconds, 2.0, 1024 / rate) << "sound as long as the pictures";
   EXPECT_NEAR(ZeProbeNumber(*a, "start_time"), ZeProbeNumber(*v, "start_time"), 0.025);
   // The flashes of 1 s and 2 s come out at 0.5 s and 1.5 s with their beeps.
   ZeExpectInStep(out, 2, 0.025);
 }
+
+// Files without an index seek by decode time and land on a picture that
+// is no key picture, or past the only one: the cut still starts with the
+// picture shown at the start time, decoded from the key picture before it,
+// and keeps every picture after it and its sound.
+struct UnindexedCutCase {
+  const char* name;
+  const char* extension;
+  const char* audioInput;
+  const char* codecs;
+  double start;
+};
+
+void PrintTo(const UnindexedCutCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterUnindexedCut : public ::testing::TestWithParam<UnindexedCutCase> {};
+
+TEST_P(ConverterUnindexedCut, StartsWithThePictureShownAtTheStart) {
+  const UnindexedCutCase& c = GetParam();
+  // Each picture is 3 brighter than the one before (wrapping after 63): a
+  // neighbour differs by 3 on average, the right picture by coding noise.
+  std::string source = ZeMakeFixture(
+      std::string("unindexed_") + c.name + "." + c.extension,
+      std::string("-f lavfi -i \"testsrc=size=320x240:rate=25:duration=8,geq=lum='lum(X,Y)/4+mod(3*N\\,189)'"
+                  ":cb='cb(X,Y)':cr='cr(X,Y)'\" ") + c.audioInput + " " + c.codecs);
+  std::string out = ZeTestOutputPath(std::string("unindexed_cut_") + c.name + ".mp4");
+  nlohmann::json p;
+  ASSERT_NO_FATAL_FAILURE(
+      expectTwoSecondCut(source, out, "--frame-rate 25 --start " + std::to_string(c.start), p));
+  // The picture shown at the start is the one at or after it, or the one
+  // before, whichever lies nearer to it.
+  std::vector<unsigned char> first = greyPicture(out, -1);
+  double difference = std::min(meanDifference(first, greyPicture(source, c.start, true)),
+                               meanDifference(first, greyPicture(source, c.start - 0.04, true)));
+  EXPECT_LT(difference, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongGroupsOfPictures, ConverterUnindexedCut,
+    ::testing::Values(
+        UnindexedCutCase{"ts_one_key_picture", "ts", "-f lavfi -i sine=duration=8",
+                         "-c:v libx264 -g 250 -c:a aac", 2.0},
+        UnindexedCutCase{"ts_key_picture_every_5s", "ts", "-f lavfi -i sine=duration=8",
+                         "-c:v libx264 -g 125 -keyint_min 125 -sc_threshold 0 -c:a aac", 0.5},
+        // Sound that starts later leaves the pictures' start as the file's.
+        UnindexedCutCase{"mpg_one_key_picture", "mpg", "-itsoffset 0.5 -f lavfi -i sine=duration=7.5",
+                         "-c:v mpeg2video -g 250 -bf 2 -q:v 3 -c:a mp2", 2.0}),
+    ZeNameOfCase());
 
 // A start after the last picture is an error, not a one-picture file.
 TEST(ConverterSeek, StartPastTheEndFailsClearly) {
