@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -43,6 +44,23 @@ bool validUtf8(const std::string& bytes) {
   return true;
 }
 
+// UTF-16 without a mark: subtitle files are mostly ASCII (times, numbers,
+// markup), which UTF-16 writes with a zero byte in every pair, second for
+// little-endian and first for big-endian; 8-bit subtitle text holds no
+// zero bytes. Empty when the bytes do not look so.
+std::string unmarkedUtf16(const std::string& bytes) {
+  const size_t pairs = std::min<size_t>(bytes.size(), 4096) / 2;
+  size_t zeroFirst = 0, zeroSecond = 0;
+  for (size_t i = 0; i < pairs; ++i) {
+    zeroFirst += bytes[2 * i] == '\0';
+    zeroSecond += bytes[2 * i + 1] == '\0';
+  }
+  // A few characters of other blocks have a zero byte of their own (U+4E00).
+  if (zeroSecond * 4 > pairs && zeroFirst * 8 < zeroSecond) return "UTF-16LE";
+  if (zeroFirst * 4 > pairs && zeroSecond * 8 < zeroFirst) return "UTF-16BE";
+  return "";
+}
+
 struct IconvCloser {
   void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -74,6 +92,8 @@ std::string ZeDetectSubtitleCharset(const std::string& bytes) {
   if (startsWith(bytes, kUtf8Mark, 3)) return "UTF-8";
   if (startsWith(bytes, "\xFF\xFE", 2)) return "UTF-16LE";
   if (startsWith(bytes, "\xFE\xFF", 2)) return "UTF-16BE";
+  std::string utf16 = unmarkedUtf16(bytes);
+  if (!utf16.empty()) return utf16;
   return validUtf8(bytes) ? "UTF-8" : "CP1252";
 }
 

@@ -4,9 +4,10 @@
 
 #include <string>
 
-// The character set of bytes: "UTF-8" after a UTF-8 byte-order mark or when
-// every sequence is valid UTF-8, "UTF-16LE"/"UTF-16BE" after their marks,
-// else "CP1252" (the usual set of Western subtitle files that are not UTF-8).
+// The character set of bytes: "UTF-8" after a UTF-8 byte-order mark,
+// "UTF-16LE"/"UTF-16BE" after their marks or when the zero bytes of mostly
+// ASCII text say so, "UTF-8" when every sequence is valid UTF-8, else
+// "CP1252" (the usual set of Western subtitle files that are not UTF-8).
 std::string ZeDetectSubtitleCharset(const std::string& bytes);
 
 struct ZeSidecarText {

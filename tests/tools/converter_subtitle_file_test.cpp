@@ -50,14 +50,19 @@ std::string trackText(const std::string& output, const std::string& codec) {
   return ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(output) + " -map 0:s:0 " + form);
 }
 
-std::string utf16le(const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
+enum class Utf16 { LittleWithMark, Little, Big };
+
+std::string utf16(const std::u16string& text, Utf16 form) {
+  std::string bytes = form == Utf16::LittleWithMark ? "\xFF\xFE" : "";
   for (char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
+    char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+    bytes += form == Utf16::Big ? high : low;
+    bytes += form == Utf16::Big ? low : high;
   }
   return bytes;
 }
+
+const char16_t kUtf16Srt[] = u"1\n00:00:01,000 --> 00:00:02,000\n\u00e9t\u00e9 \u652c \u4e00\n\n";
 
 const char kSrt[] =
     "1\n00:00:00,600 --> 00:00:01,800\n<i>First</i> line\n\n"
@@ -124,8 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Western files that are not UTF-8 are mostly CP1252.
         TrackCase{"cp1252", ".srt", kOneLine + "Caf\xE9 cr\xE8me \x80 \x93na\xEFve\x94\n\n", "", ".mkv", "subrip",
                   {{1.0, 1.0}}, {"Café crème € “naïve”"}, nullptr},
-        TrackCase{"utf16", ".srt", utf16le(u"1\n00:00:01,000 --> 00:00:02,000\n\u00e9t\u00e9 \u652c\n\n"), "",
-                  ".mkv", "subrip", {{1.0, 1.0}}, {"été 攬"}, nullptr},
+        TrackCase{"utf16", ".srt", utf16(kUtf16Srt, Utf16::LittleWithMark), "", ".mkv", "subrip", {{1.0, 1.0}},
+                  {"été 攬 一"}, nullptr},
+        // Without a mark UTF-16 still shows: subtitle text is mostly ASCII,
+        // a zero byte in every such pair.
+        TrackCase{"utf16le_unmarked", ".srt", utf16(kUtf16Srt, Utf16::Little), "", ".mkv", "subrip", {{1.0, 1.0}},
+                  {"été 攬 一"}, nullptr},
+        TrackCase{"utf16be_unmarked", ".srt", utf16(kUtf16Srt, Utf16::Big), "", ".mkv", "subrip", {{1.0, 1.0}},
+                  {"été 攬 一"}, nullptr},
         // Detected, these bytes would be CP1252's "¤ et ½".
         TrackCase{"latin9", ".srt", kOneLine + "\xA4 et \xBD\n\n", "--subtitle-charset ISO-8859-15", ".mkv",
                   "subrip", {{1.0, 1.0}}, {"€ et œ"}, nullptr},

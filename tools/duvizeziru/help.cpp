@@ -62,7 +62,7 @@ const char kConvertOptions[] =
     "                           own, soft or burnt as --subtitles says (one track per\n"
     "                           output); FILE's times count from IN's first picture\n"
     "  --subtitle-charset NAME  FILE's character set (default: found from the file:\n"
-    "                           UTF-8, UTF-16 with its mark, else CP1252)\n"
+    "                           UTF-8, UTF-16 with or without its mark, else CP1252)\n"
     "  --start SECONDS          cut start, exact to the frame\n"
     "  --duration SECONDS       cut length\n"
     "  --title N                a DVD's title N, as `info` lists them (default: the\n"
