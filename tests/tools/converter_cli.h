@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -86,13 +87,18 @@ inline double ZeProbeNumber(const nlohmann::json& s, const char* key) {
 }
 
 // A fixture made now by the ffmpeg CLI from args (inputs, codecs) into the
-// test output folder; its path.
+// test output folder; its path. Tests running at the same time may make the
+// same fixture: each writes a file of its own (named to end as the fixture
+// does, for ffmpeg's choice of format) and renames it into place, so a
+// reader never sees one half written.
 inline std::string ZeMakeFixture(const std::string& name, const std::string& args) {
   std::string path = ZeTestOutputPath(name);
+  std::string writing = ZeTestOutputPath(".making-" + std::to_string(getpid()) + "-" + name);
   int status = 0;
   std::string out =
-      ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(path) + " 2>&1", &status);
+      ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(writing) + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(rename(writing.c_str(), path.c_str()), 0) << path;
   return path;
 }
 
