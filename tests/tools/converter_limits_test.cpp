@@ -151,7 +151,8 @@ TEST(ConverterLimits, StopWhileRepeatingTheLastPicture) {
     std::string out = ZeTestOutputPath(std::string("limits_final_") + signalName + ".mkv");
     std::string log = out + ".log";
     // Only the final phase writes more than the single second of pictures.
-    std::string command = "( rm -f " + ZeQuote(out) + "; " + ZeConverterProgram() + " convert " +
+    // The log of an earlier run must not be taken for this one's progress.
+    std::string command = "( rm -f " + ZeQuote(out) + " " + ZeQuote(log) + "; " + ZeConverterProgram() + " convert " +
                           ZeQuote(source) + " " + ZeQuote(out) +
                           " --profile mkv-h264-aac --progress json >" + ZeQuote(log) + " 2>&1" +
                           " & pid=$!; for i in $(seq 1200); do grep -q '\"frames\":[0-9]\\{3,\\}' " +
