@@ -504,13 +504,16 @@ void Conversion::finish() {
 }
 
 // As seekToStart, with the copied kind's packets: copied video starts at
-// the key frame at or before start.
+// the key frame at or before start. What the copies took before a seek
+// belongs to the old place.
 bool Conversion::seekForCopy(CZeStreamCopy& copy, int64_t start) {
   int64_t back = 0;
   for (int attempt = 0; attempt < 6; ++attempt) {
     int64_t target = std::max<int64_t>(0, start - back);
     if (!m_decoder.SeekMediaFile(target)) return false;
     m_videoEnded = m_audioEnded = false;
+    for (CZeStreamCopy* each : {m_videoCopy.get(), m_audioCopy.get()})
+      if (each) each->restart();
     int64_t first = copy.nextTime();
     if (target == 0 || (first != ZE_NOPTS_VALUE && first <= start)) return true;
     back = back == 0 ? kUnits : back * 4;

@@ -15,12 +15,24 @@ CZeStreamCopy::CZeStreamCopy(CZeDecoder& decoder, CZeMuxer& muxer, ZeStreamKind 
   decoder.PassPacketsThrough(kind);
 }
 
-bool CZeStreamCopy::peek() {
-  if (!m_held && !m_ended) {
-    m_held = m_decoder.TakeCodedPacket(m_kind, &m_packet);
-    m_ended = !m_held;
-  }
+void CZeStreamCopy::restart() {
+  m_held = m_ended = m_keySeen = false;
+}
+
+bool CZeStreamCopy::take() {
+  m_held = m_decoder.TakeCodedPacket(m_kind, &m_packet);
+  m_ended = !m_held;
   return m_held;
+}
+
+bool CZeStreamCopy::peek() {
+  if (m_held || m_ended) return m_held;
+  // A seek into a file without an index lands between key frames.
+  while (take()) {
+    m_keySeen = m_keySeen || m_kind != ZE_STREAM_KIND_VIDEO || m_packet.isKey();
+    if (m_keySeen) return true;
+  }
+  return false;
 }
 
 int64_t CZeStreamCopy::nextTime() { return peek() ? m_packet.timestamp() : ZE_NOPTS_VALUE; }

@@ -15,8 +15,13 @@ public:
   // start).
   CZeStreamCopy(CZeDecoder& decoder, CZeMuxer& muxer, ZeStreamKind kind);
 
+  // Forgets what was taken before a seek of the decoder: the packets come
+  // from the new place, and copied video starts again at a key frame.
+  void restart();
   // The next packet's presentation time on the decoder's timeline;
-  // ZE_NOPTS_VALUE once there is none.
+  // ZE_NOPTS_VALUE once there is none. Video begins at its first key
+  // frame: the pictures before it cannot be decoded without the ones
+  // before them.
   int64_t nextTime();
   // The next packet's decode time, which orders the writes.
   int64_t nextDecodeTime();
@@ -34,13 +39,14 @@ public:
 
 private:
   bool peek();
+  bool take();
   int64_t packetDuration() const;
 
   CZeDecoder& m_decoder;
   CZeMuxer& m_muxer;
   ZeStreamKind m_kind;
   CZeCodedPacket m_packet;
-  bool m_held = false, m_ended = false, m_failed = false;
+  bool m_held = false, m_ended = false, m_failed = false, m_keySeen = false;
   int64_t m_t0 = 0, m_end = INT64_MAX, m_shift = 0, m_outputEnd = 0;
   long long m_written = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -31,29 +32,48 @@ std::string h264AacClip(const std::string& name) {
 
 struct Packet {
   double time = 0;  // presentation time, seconds
+  double decodeTime = NAN, duration = NAN;
   bool key = false;
   std::string hash;  // MD5 of the payload
 };
+
+double secondsOf(const std::string& text) {
+  char* end = nullptr;
+  double seconds = strtod(text.c_str(), &end);
+  return end != text.c_str() ? seconds : NAN;
+}
 
 // The packets of the first stream of a kind ("v" or "a"), in file order, as
 // ffprobe reads them.
 std::vector<Packet> packetsOf(const std::string& path, const char* kind) {
   std::string csv = ZeRunCommand(std::string("ffprobe -v error -select_streams ") + kind +
                                  ":0 -show_packets -show_data_hash MD5 -show_entries "
-                                 "packet=pts_time,flags,data_hash -of csv=p=0 " + ZeQuote(path));
+                                 "packet=pts_time,dts_time,duration_time,flags,data_hash -of csv=p=0 " +
+                                 ZeQuote(path));
   std::vector<Packet> packets;
   std::istringstream lines(csv);
   std::string line;
+  Packet packet;
+  bool open = false;
+  // A packet's side data (a transport stream's stream id) breaks its line
+  // before the hash: the lines that carry on start with a comma.
   while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string time, flags, hash;
-    std::getline(fields, time, ',');
-    std::getline(fields, flags, ',');
-    // Lines of side data carry no hash.
-    if (!std::getline(fields, hash, ',') || hash.rfind("MD5:", 0) != 0) continue;
-    char* end = nullptr;
-    double seconds = strtod(time.c_str(), &end);
-    packets.push_back({end != time.c_str() ? seconds : NAN, flags.find('K') != std::string::npos, hash});
+    if (!line.empty() && line[0] != ',') {
+      std::istringstream fields(line);
+      std::string time, decodeTime, duration, flags;
+      std::getline(fields, time, ',');
+      std::getline(fields, decodeTime, ',');
+      std::getline(fields, duration, ',');
+      std::getline(fields, flags, ',');
+      packet = {secondsOf(time), secondsOf(decodeTime), secondsOf(duration),
+                flags.find('K') != std::string::npos, ""};
+      open = true;
+    }
+    size_t hash = line.find("MD5:");
+    if (!open || hash == std::string::npos) continue;
+    packet.hash = line.substr(hash, line.find(',', hash) - hash);
+    packets.push_back(packet);
+    open = false;
   }
   return packets;
 }
@@ -143,6 +163,86 @@ TEST(ConverterCopy, CopiedCutStartsAtAKeyFrameInStep) {
     EXPECT_NEAR(audio[0].time, video[0].time, 1024.0 / 48000) << options;
     nlohmann::json probe = ZeProbe(out);
     EXPECT_NEAR(ZeProbeNumber(probe["format"], "duration"), 2.0, 0.2) << options;
+  }
+}
+
+// The span a stream's packets cover: from the earliest start to the latest
+// end, in seconds.
+struct Span {
+  double start = INFINITY, end = -INFINITY;
+};
+
+Span spanOf(const std::vector<Packet>& packets) {
+  Span span;
+  for (const Packet& p : packets) {
+    span.start = std::min(span.start, p.time);
+    span.end = std::max(span.end, p.time + p.duration);
+  }
+  return span;
+}
+
+// A transport stream has no index: a seek lands between key frames, and
+// the copy goes back to the key frame at or before the start and writes
+// every packet from there once, in decode order. The sound covers the same
+// time.
+TEST(ConverterCopy, CopiedCutsOfATransportStreamStartAtTheirKeyFrame) {
+  const std::string ts = ZeMakeFixture("tscut_source.ts",
+                                       "-f lavfi -i testsrc=size=320x240:rate=25:duration=12 "
+                                       "-f lavfi -i sine=duration=12 -c:v libx264 -g 125 -bf 2 -c:a aac");
+  const std::vector<Packet> source = packetsOf(ts, "v");
+  const double origin = ZeProbeNumber(ZeProbe(ts)["format"], "start_time");
+  const struct {
+    const char* output;
+    double start, duration;  // duration < 0: to the end
+  } cases[] = {
+      {"tscut_6.mkv", 6, -1},
+      {"tscut_6.mp4", 6, -1},
+      {"tscut_05.mkv", 0.5, -1},
+      {"tscut_05.mp4", 0.5, -1},
+  };
+  // The ffmpeg CLI's whole copy into the same container frames the packets
+  // as that container stores them, one for one with the source.
+  const std::vector<Packet> wholeMkv =
+      packetsOf(ZeMakeFixture("tscut_whole.mkv", "-i " + ZeQuote(ts) + " -c copy"), "v");
+  const std::vector<Packet> wholeMp4 =
+      packetsOf(ZeMakeFixture("tscut_whole.mp4", "-i " + ZeQuote(ts) + " -c copy"), "v");
+  for (const auto& c : cases) {
+    const std::string output = c.output;
+    const std::vector<Packet>& reference = output.find(".mkv") != std::string::npos ? wholeMkv : wholeMp4;
+    ASSERT_EQ(reference.size(), source.size()) << output;
+    size_t key = 0;
+    for (size_t i = 0; i < source.size(); ++i)
+      if (source[i].key && source[i].time <= origin + c.start + 1e-6) key = i;
+    // Without a start the cut counts from the file's first time.
+    double t0 = c.start > 0 ? source[key].time : origin;
+    size_t last = source.size();
+    for (size_t i = key; c.duration >= 0 && i < source.size() && last == source.size(); ++i)
+      if (source[i].time >= t0 + c.duration) last = i;
+    const std::vector<Packet> expected(reference.begin() + key, reference.begin() + last);
+
+    std::string out = ZeTestOutputPath(output);
+    std::string options = "--copy-video --copy-audio --start " + std::to_string(c.start);
+    if (c.duration >= 0) options += " --duration " + std::to_string(c.duration);
+    ZeCliRun r = convert(ts, out, options);
+    ASSERT_EQ(r.status, 0) << output << "\n" << r.output;
+    std::vector<Packet> video = packetsOf(out, "v"), audio = packetsOf(out, "a");
+    ASSERT_FALSE(video.empty() || audio.empty()) << output;
+    EXPECT_TRUE(video[0].key) << output;
+    expectSamePackets(expected, video, output);
+    // Matroska stores no decode times: ffprobe gives those it can derive.
+    double previous = -INFINITY;
+    for (size_t i = 0; i < video.size(); ++i) {
+      if (std::isnan(video[i].decodeTime)) continue;
+      EXPECT_GT(video[i].decodeTime, previous) << output << " packet " << i;
+      previous = video[i].decodeTime;
+    }
+    Span pictures = spanOf(video), sound = spanOf(audio);
+    EXPECT_NEAR(sound.start, pictures.start, 0.05) << output;
+    EXPECT_NEAR(sound.end, pictures.end, 0.1) << output;
+    if (c.duration >= 0) {
+      EXPECT_NEAR(sound.end - sound.start, c.duration, 0.05) << output;
+    }
+    EXPECT_EQ(ZeRunCommand("ffmpeg -nostdin -v error -i " + ZeQuote(out) + " -f null - 2>&1"), "") << output;
   }
 }
 
