@@ -56,8 +56,9 @@ int64_t CZeStreamCopy::packetDuration() const {
 
 bool CZeStreamCopy::ended() {
   if (!peek()) return true;
-  int64_t dts = m_packet.decodeTimestamp();
-  if (dts != ZE_NOPTS_VALUE && dts >= m_end) m_ended = true;
+  int64_t t = m_packet.timestamp();
+  if (t == ZE_NOPTS_VALUE) t = m_packet.decodeTimestamp();
+  if (t != ZE_NOPTS_VALUE && t >= m_end) m_ended = true;
   return m_ended;
 }
 

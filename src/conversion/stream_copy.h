@@ -25,8 +25,9 @@ public:
   int64_t nextTime();
   // The next packet's decode time, which orders the writes.
   int64_t nextDecodeTime();
-  // Output time 0 is t0; no packet whose decode time is at or after end is
-  // written, nor one that ends before t0.
+  // Output time 0 is t0. Nothing from the first packet shown at or after
+  // end on is written (later pictures in decode order may refer to it),
+  // nor a packet that ends before t0.
   void setCut(int64_t t0, int64_t end);
   // Writes the next packet, or drops it when it lies outside the cut; false
   // once there is none to write.

@@ -183,8 +183,9 @@ Span spanOf(const std::vector<Packet>& packets) {
 
 // A transport stream has no index: a seek lands between key frames, and
 // the copy goes back to the key frame at or before the start and writes
-// every packet from there once, in decode order. The sound covers the same
-// time.
+// every packet from there once, in decode order; --duration ends it before
+// the first picture shown at the end (later ones in decode order may refer
+// to it). The sound covers the same time.
 TEST(ConverterCopy, CopiedCutsOfATransportStreamStartAtTheirKeyFrame) {
   const std::string ts = ZeMakeFixture("tscut_source.ts",
                                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=12 "
@@ -199,6 +200,7 @@ TEST(ConverterCopy, CopiedCutsOfATransportStreamStartAtTheirKeyFrame) {
       {"tscut_6.mp4", 6, -1},
       {"tscut_05.mkv", 0.5, -1},
       {"tscut_05.mp4", 0.5, -1},
+      {"tscut_0_2.mp4", 0, 2},
   };
   // The ffmpeg CLI's whole copy into the same container frames the packets
   // as that container stores them, one for one with the source.
