@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <new>
 
 #include <duvizeziru/conversion/media_source.h>
 #include <duvizeziru/core/time_units.h>
@@ -321,13 +322,23 @@ void CZeConversion::setProfile(const CZeMuxerContext& profile, const std::string
 void CZeConversion::setProgressCallback(ProgressCallback callback) { m_state->progress = std::move(callback); }
 
 ZeConversionOutcome CZeConversion::run() {
+  // Whatever a job that threw had written goes with its output target; the
+  // answer reads like that of every other failed run.
+  std::string why;
   try {
     return m_state->run();
+  } catch (const std::bad_alloc&) {
+    why = "memory ran out";
   } catch (const std::exception& e) {
-    ZeConversionOutcome outcome;
-    outcome.message = std::string("the conversion failed: ") + e.what();
-    return outcome;
+    why = e.what();
   }
+  ZeConversionOutcome outcome;
+  try {
+    outcome.message = "cannot convert '" + m_state->input + "' to '" + m_state->output + "': " + why;
+  } catch (const std::bad_alloc&) {
+    outcome.message = "out of memory";  // short enough to need no allocation
+  }
+  return outcome;
 }
 
 void CZeConversion::requestStop() { m_state->stop.store(true); }
