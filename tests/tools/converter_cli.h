@@ -75,6 +75,8 @@ inline nlohmann::json ZeProbe(const std::string& path) {
 }
 
 inline const nlohmann::json* ZeStreamOf(const nlohmann::json& p, const std::string& type) {
+  // What ffprobe could not read parses to nothing: no streams.
+  if (!p.is_object() || !p.contains("streams")) return nullptr;
   for (const nlohmann::json& s : p["streams"])
     if (s.value("codec_type", "") == type) return &s;
   return nullptr;
@@ -90,10 +92,11 @@ inline double ZeProbeNumber(const nlohmann::json& s, const char* key) {
 // test output folder; its path. Tests running at the same time may make the
 // same fixture: each writes a file of its own (named to end as the fixture
 // does, for ffmpeg's choice of format) and renames it into place, so a
-// reader never sees one half written.
+// reader never finds it half written or gone (ZeTestOutputPath would
+// remove it first).
 inline std::string ZeMakeFixture(const std::string& name, const std::string& args) {
-  std::string path = ZeTestOutputPath(name);
   std::string writing = ZeTestOutputPath(".making-" + std::to_string(getpid()) + "-" + name);
+  std::string path = writing.substr(0, writing.rfind('/') + 1) + name;
   int status = 0;
   std::string out =
       ZeRunCommand("ffmpeg -nostdin -v error -y " + args + " " + ZeQuote(writing) + " 2>&1", &status);
